@@ -12,19 +12,26 @@ if(WX_SANITIZE)
   target_link_options(wx_build_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# wx_add_module(<target> SOURCES ... DEPENDS ...): one static library with its
-# public headers under include/.
+# wx_add_module(<target> [SOURCES ...] DEPENDS ...): one static library with its
+# public headers under include/. Without SOURCES it takes every src/*.cpp.
 function(wx_add_module target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  endif()
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${target} PUBLIC wx_build_options ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
-# wx_add_test(<target> SOURCES ... DEPENDS ... [GUI]): one GoogleTest executable,
-# registered with CTest test by test.
+# wx_add_test(<target> [SOURCES ...] DEPENDS ... [GUI] [ENVIRONMENT ...]): one GoogleTest
+# executable, registered with CTest test by test. Without SOURCES it takes every
+# *_test.cpp of the folder.
 function(wx_add_test target)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPENDS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${target} PRIVATE wx_test_main_gui)
