@@ -4,6 +4,10 @@
 #include "wexfield/ui/desktopstyle.h"
 
 #include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Wexfield_UIPlugin)
+Q_IMPORT_QML_PLUGIN(Tallyworth_UIPlugin)
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -23,6 +24,9 @@
 
 #include <cstdio>
 #include <memory>
+
+Q_IMPORT_QML_PLUGIN(Wexfield_UIPlugin)
+Q_IMPORT_QML_PLUGIN(Tallyworth_UIPlugin)
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -6,10 +6,6 @@
 #include "wexfield/ui/wxthemeenvironment.h"
 
 #include <QMetaMethod>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Wexfield_UIPlugin)
-Q_IMPORT_QML_PLUGIN(Tallyworth_UIPlugin)
 
 namespace tallyworth {
 

@@ -60,7 +60,11 @@ void QmlScene::show() {
 
 QImage QmlScene::screenshot(const QString& name) {
     show();
-    const QImage image = m_window->grabWindow();
+    return wxtest::screenshot(m_window, name);
+}
+
+QImage screenshot(QQuickWindow* window, const QString& name) {
+    const QImage image = window->grabWindow();
     const QString dir = QString::fromUtf8(WX_TEST_OUTPUT_DIR);
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(dir + u'/' + name + u".png"_s));
@@ -87,9 +91,9 @@ void click(QQuickItem* item) {
 
 namespace wxtest {
 
-QString accessibleName(QQuickItem* item) {
+QString accessibleText(QQuickItem* item, QAccessible::Text text) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
-    return accessible ? accessible->text(QAccessible::Name) : QString();
+    return accessible ? accessible->text(text) : QString();
 }
 
 } // namespace wxtest

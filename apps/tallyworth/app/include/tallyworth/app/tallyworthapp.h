@@ -17,7 +17,8 @@ namespace tallyworth {
 
 // The application: holds the one model of the process and its window group, whose
 // windows all show that model under the app's theme. File > New Window in any window
-// opens another; a closed window is destroyed (its start-up check with it).
+// opens another; a closed window is destroyed (its start-up check with it). The program
+// imports the QML modules: Q_IMPORT_QML_PLUGIN(Wexfield_UIPlugin) and (Tallyworth_UIPlugin).
 class TallyworthApp : public QObject {
     Q_OBJECT
 
