@@ -68,3 +68,17 @@ function(wx_add_subdirectories dir)
     endif()
   endforeach()
 endfunction()
+
+# wx_add_fuzzer(<target> SOURCES ... DEPENDS ...): a libFuzzer target, built only when
+# WX_FUZZ is on (clang). scripts/fuzz builds and runs them for a bounded time.
+function(wx_add_fuzzer target)
+  if(NOT WX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${target} PRIVATE wx_build_options ${ARG_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY WX_FUZZERS ${target})
+endfunction()

@@ -44,6 +44,8 @@ TEST(ISO8601, ParsesWhatEachFormatAccepts) {
         {u"2024-03-09T07:05:02Zjunk"_s, false, std::nullopt},
         {u"２０２４-03-09T07:05:02Z"_s, false, std::nullopt}, // full-width digits
         {u""_s, false, std::nullopt},
+        {u"6253-01-02T03:04:05Z"_s, false, std::nullopt}, // beyond the clock's range
+        {u"1600-01-02T03:04:05Z"_s, false, std::nullopt},
     };
     for (const auto& c : cases) {
         const wx::ISO8601Format format{c.fractional};
@@ -59,6 +61,7 @@ TEST(DatabaseDate, IsUTCTextWithMillisecondsWhateverTheTimeZone) {
     EXPECT_EQ(wx::formatDatabaseDate(date), u"1999-12-31 23:59:59.999"_s);
     EXPECT_EQ(wx::parseDatabaseDate(u"1999-12-31 23:59:59.999"_s), at(1999, 12, 31, 23, 59, 59, 999));
     EXPECT_EQ(wx::parseDatabaseDate(u"1999-12-31T23:59:59.999"_s), std::nullopt);
+    EXPECT_EQ(wx::parseDatabaseDate(u"9999-12-31 23:59:59.999"_s), std::nullopt);
     if (previous)
         setenv("TZ", previous, 1);
     else

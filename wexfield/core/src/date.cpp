@@ -67,8 +67,11 @@ std::optional<Date> makeDate(int y, int mo, int d, int h, int mi, int s, nanosec
     const year_month_day ymd{year{y}, month{unsigned(mo)}, day{unsigned(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59)
         return std::nullopt;
-    const auto local = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} + fraction;
-    return time_point_cast<Date::duration>(local - offset);
+    // Whole seconds first: the clock's nanoseconds cover only about 1678 to 2262.
+    const sys_seconds whole = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} - offset;
+    if (whole <= floor<seconds>(Date::min()) || whole >= floor<seconds>(Date::max()))
+        return std::nullopt;
+    return time_point_cast<Date::duration>(whole) + duration_cast<Date::duration>(fraction);
 }
 
 // Reads a fraction of the second after the '.', up to nanoseconds.

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "tallyworth/api/punchevent.h"
+#include "tallyworth/api/timeresponses.h"
+
+#include "wexfield/net/emptyresponse.h"
+#include "wexfield/net/wxrequest.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace tallyworth {
+
+// The time service keeps its session in cookies: none of its requests asks the client
+// for credentials.
+struct TimeRequestDefaults : wx::WXRequestDefaults {
+    bool requiresAuth() const { return false; }
+};
+
+// POST "api/login" with {"email", "password"}, both sent exactly as given.
+class LoginRequest : public TimeRequestDefaults {
+public:
+    using Response = LoginResponse;
+    LoginRequest(QString email, QString password);
+
+    const QString& email() const { return email_; }
+    const QString& password() const { return password_; }
+    QString path() const;
+    wx::HTTPMethod method() const { return wx::HTTPMethod::post; }
+    std::optional<wx::AnyEncodable> body() const;
+
+private:
+    QString email_;
+    QString password_;
+};
+
+// POST "api/logout" without a body; the answer is not read.
+struct LogoutRequest : TimeRequestDefaults {
+    using Response = wx::EmptyResponse;
+    QString path() const;
+    wx::HTTPMethod method() const { return wx::HTTPMethod::post; }
+};
+
+struct MeRequest : TimeRequestDefaults {
+    using Response = MeResponse;
+    QString path() const;
+    wx::HTTPMethod method() const { return wx::HTTPMethod::get; }
+};
+
+struct ProjectsRequest : TimeRequestDefaults {
+    using Response = ProjectsResponse;
+    QString path() const;
+    wx::HTTPMethod method() const { return wx::HTTPMethod::get; }
+};
+
+struct TodayRequest : TimeRequestDefaults {
+    using Response = TodayResponse;
+    QString path() const;
+    wx::HTTPMethod method() const { return wx::HTTPMethod::get; }
+};
+
+// POST "api/attendance/clock-in" with a ClockInBody.
+class ClockInRequest : public TimeRequestDefaults {
+public:
+    using Response = PunchResponse;
+    ClockInRequest(std::int64_t projectId, QString task);
+
+    std::int64_t projectId() const { return projectId_; }
+    const QString& task() const { return task_; }
+    QString path() const;
+    wx::HTTPMethod method() const { return wx::HTTPMethod::post; }
+    std::optional<wx::AnyEncodable> body() const;
+
+private:
+    std::int64_t projectId_;
+    QString task_;
+};
+
+// POST "api/attendance/clock-out" with the body {}.
+struct ClockOutRequest : TimeRequestDefaults {
+    using Response = PunchResponse;
+    QString path() const;
+    wx::HTTPMethod method() const { return wx::HTTPMethod::post; }
+    std::optional<wx::AnyEncodable> body() const;
+};
+
+// POST "api/attendance/punch-batch" with {"punches": [...]}. The first event's id is
+// the idempotency key, so a batch sent again after an interruption carries the same key.
+class PunchBatchRequest : public TimeRequestDefaults {
+public:
+    using Response = BatchResponse;
+    explicit PunchBatchRequest(QList<PunchEvent> events);
+
+    const QList<PunchEvent>& events() const { return events_; }
+    QString path() const;
+    wx::HTTPMethod method() const { return wx::HTTPMethod::post; }
+    std::optional<wx::AnyEncodable> body() const;
+    std::optional<QString> idempotencyKey() const;
+
+private:
+    QList<PunchEvent> events_;
+};
+
+} // namespace tallyworth
