@@ -1,0 +1,88 @@
+#include "networknamespace.h"
+
+#include "os/pathmonitor/netlinkpathsource.h"
+
+#include <gtest/gtest.h>
+
+using Status = os::NWPath::Status;
+
+namespace {
+
+struct RouteCase {
+    const char* name;
+    QList<QStringList> commands; // `ip -n <namespace>` arguments, run in order
+    Status expected;
+};
+
+QStringList args(const char* line) {
+    return QString::fromLatin1(line).split(u' ');
+}
+
+// The decision is read synchronously after the changes, so no timing is involved.
+class NetlinkPathSourceRoutes : public testing::TestWithParam<RouteCase> {};
+
+} // namespace
+
+TEST_P(NetlinkPathSourceRoutes, UsableOnlyWithADefaultRouteThroughAnInterfaceThatIsUp) {
+    QString reason;
+    const auto ns = NetworkNamespace::create(reason);
+    if (!ns)
+        GTEST_SKIP() << reason.toStdString();
+    for (const auto& command : GetParam().commands)
+        ASSERT_TRUE(ns->ip(command)) << command.join(u' ').toStdString();
+    const auto source = ns->inside([] { return std::make_shared<os::NetlinkPathSource>(); });
+
+    const os::NWPath path = source->currentPath();
+
+    EXPECT_EQ(path.status, GetParam().expected);
+    EXPECT_FALSE(path.isConstrained);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetlinkPathSourceRoutes,
+    testing::Values(
+        RouteCase{"NoDefaultRoute", {}, Status::unsatisfied},
+        RouteCase{"IPv4Default", {args("route add default via 10.77.0.2 dev wxa")}, Status::satisfied},
+        RouteCase{"IPv6Default", {args("-6 route add default via fd77::2 dev wxa")}, Status::satisfied},
+        RouteCase{"DefaultInAnotherTable",
+                  {args("route add default via 10.77.0.2 dev wxa table 100")},
+                  Status::satisfied},
+        RouteCase{"Multipath",
+                  {args("route add default nexthop via 10.77.0.2 dev wxa nexthop via 10.78.0.2 dev wxc")},
+                  Status::satisfied},
+        RouteCase{"DefaultThroughNexthopObject",
+                  {args("nexthop add id 7 via 10.77.0.2 dev wxa"), args("route add default nhid 7")},
+                  Status::satisfied},
+        RouteCase{"MultipathWithOneHopWithoutCarrier",
+                  {args("route add default nexthop via 10.77.0.2 dev wxa nexthop via 10.78.0.2 dev wxc"),
+                   args("link set wxb down")},
+                  Status::satisfied},
+        RouteCase{"OnlyARouteToALocalNetwork", {args("route add 10.99.0.0/16 via 10.77.0.2 dev wxa")},
+                  Status::unsatisfied},
+        RouteCase{"DefaultThroughLoopback", {args("route add default dev lo")}, Status::unsatisfied},
+        RouteCase{"DefaultThroughInterfaceWithoutCarrier",
+                  {args("route add default via 10.77.0.2 dev wxa"), args("link set wxb down")},
+                  Status::unsatisfied},
+        RouteCase{"BlackholeDefault", {args("route add blackhole default")}, Status::unsatisfied},
+        RouteCase{"UnreachableDefault", {args("route add unreachable default")}, Status::unsatisfied},
+        RouteCase{"DefaultRemovedAgain",
+                  {args("route add default via 10.77.0.2 dev wxa"), args("route del default")},
+                  Status::unsatisfied}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NetlinkPathSource, NextGivesNothingOnceCancelledEvenWhileWaiting) {
+    QString reason;
+    const auto ns = NetworkNamespace::create(reason);
+    if (!ns)
+        GTEST_SKIP() << reason.toStdString();
+    const auto source = ns->inside([] { return std::make_shared<os::NetlinkPathSource>(); });
+    ASSERT_TRUE(source->next().has_value()); // the path as it is, at once
+
+    std::optional<os::NWPath> afterCancel = os::NWPath{};
+    std::thread waiter([&] { afterCancel = source->next(); }); // blocks: nothing changes
+    source->cancel();
+    waiter.join();
+
+    EXPECT_FALSE(afterCancel.has_value());
+    EXPECT_FALSE(source->next().has_value());
+}

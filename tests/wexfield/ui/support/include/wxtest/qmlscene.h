@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace wxtest {
+
+// One QML document whose root is a Window, shown on the offscreen platform. Call
+// prepareQml() once per process (the test main does not) before the first scene.
+class QmlScene {
+public:
+    // initialProperties set the root's (required) properties before completion.
+    explicit QmlScene(const QByteArray& qml, const QVariantMap& initialProperties = {},
+                      QQmlEngine* engine = nullptr);
+    ~QmlScene();
+
+    QQmlEngine& engine() { return *m_engine; }
+    QQuickWindow* window() const { return m_window; }
+    // The item, or window-owned object, with that objectName (fails the test when absent).
+    template <class T = QQuickItem> T* find(const QString& objectName) const {
+        return qobject_cast<T*>(findObject(objectName));
+    }
+    QObject* findObject(const QString& objectName) const;
+    // Shows the window and waits until it is exposed and has rendered a frame.
+    void show();
+    // Saves the window's contents as <name>.png under the build tree's test output.
+    QImage screenshot(const QString& name);
+
+private:
+    std::unique_ptr<QQmlEngine> m_ownEngine;
+    QQmlEngine* m_engine;
+    std::unique_ptr<QQmlComponent> m_component;
+    QQuickWindow* m_window = nullptr;
+};
+
+// Picks the desktop style and loads the icon font, once.
+void prepareQml();
+
+// The QML text of an item's visible Text descendants, in tree order.
+QStringList visibleTexts(QQuickItem* root);
+
+// What assistive technologies read for an item.
+QString accessibleName(QQuickItem* item);
+
+// Presses a mouse button at the centre of an item.
+void click(QQuickItem* item);
+
+} // namespace wxtest

@@ -1,0 +1,95 @@
+#include "wxtest/qmlscene.h"
+
+#include "wexfield/ui/desktopstyle.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QQmlContext>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Wexfield_UIPlugin)
+
+namespace wxtest {
+
+using namespace Qt::Literals::StringLiterals;
+
+void prepareQml() {
+    static const bool prepared = [] {
+        wx::ui::useDesktopStyle();
+        return true;
+    }();
+    (void)prepared;
+}
+
+QmlScene::QmlScene(const QByteArray& qml, const QVariantMap& initialProperties, QQmlEngine* engine)
+    : m_ownEngine(engine ? nullptr : std::make_unique<QQmlEngine>())
+    , m_engine(engine ? engine : m_ownEngine.get()) {
+    prepareQml();
+    m_component = std::make_unique<QQmlComponent>(m_engine);
+    m_component->setData(qml, QUrl(u"qrc:/wxtest/scene.qml"_s));
+    if (!m_component->isReady()) {
+        ADD_FAILURE() << m_component->errorString().toStdString();
+        return;
+    }
+    QObject* root = m_component->createWithInitialProperties(initialProperties);
+    EXPECT_NE(root, nullptr) << m_component->errorString().toStdString();
+    m_window = qobject_cast<QQuickWindow*>(root);
+    EXPECT_NE(m_window, nullptr) << "the scene's root must be a Window";
+}
+
+QmlScene::~QmlScene() { delete m_window; }
+
+QObject* QmlScene::findObject(const QString& objectName) const {
+    QObject* found = nullptr;
+    if (m_window) {
+        found = m_window->contentItem()->findChild<QObject*>(objectName);
+        if (!found)
+            found = m_window->findChild<QObject*>(objectName);
+    }
+    EXPECT_NE(found, nullptr) << "no object named " << objectName.toStdString();
+    return found;
+}
+
+void QmlScene::show() {
+    m_window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window));
+}
+
+QImage QmlScene::screenshot(const QString& name) {
+    show();
+    const QImage image = m_window->grabWindow();
+    const QString dir = QString::fromUtf8(WX_TEST_OUTPUT_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + u'/' + name + u".png"_s));
+    return image;
+}
+
+QStringList visibleTexts(QQuickItem* root) {
+    QStringList texts;
+    if (!root->isVisible())
+        return texts;
+    if (root->inherits("QQuickText"))
+        texts.append(root->property("text").toString());
+    for (QQuickItem* child : root->childItems())
+        texts.append(visibleTexts(child));
+    return texts;
+}
+
+void click(QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+} // namespace wxtest
+
+namespace wxtest {
+
+QString accessibleName(QQuickItem* item) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+} // namespace wxtest

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import Wexfield.UI
+
+// The platform's bordered prominent button: filled with the tint in effect, white label.
+// While busy it shows a small spinner instead of its text.
+Button {
+    id: button
+
+    property color tint: palette.highlight
+    property bool busy: false
+    property int textStyle: WXTextStyle.Body
+    property int fontWeight: WXTextStyle.weight(textStyle)
+
+    padding: 8
+    horizontalPadding: 14
+    Accessible.name: text
+
+    contentItem: Item {
+        implicitWidth: busy ? spinner.implicitWidth : label.implicitWidth
+        implicitHeight: Math.max(label.implicitHeight, busy ? spinner.implicitHeight : 0)
+
+        WXText {
+            id: label
+            anchors.fill: parent
+            visible: !button.busy
+            text: button.text
+            textStyle: button.textStyle
+            font.weight: button.fontWeight
+            color: "white"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+        BusyIndicator {
+            id: spinner
+            anchors.centerIn: parent
+            visible: button.busy
+            running: button.busy
+            implicitWidth: 18
+            implicitHeight: 18
+            palette.dark: "white"
+        }
+    }
+
+    background: Rectangle {
+        implicitWidth: 72
+        implicitHeight: 24
+        radius: 6
+        color: button.down ? Qt.darker(button.tint, 1.15) : button.tint
+        opacity: button.enabled ? 1.0 : 0.45
+    }
+}

@@ -1,0 +1,41 @@
+#include "wexfield/ui/wxsymbols.h"
+
+#include <QFontDatabase>
+
+#include <array>
+#include <utility>
+
+namespace wx::ui {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// System symbol name -> Material Icons code point.
+constexpr std::array<std::pair<std::u16string_view, char16_t>, 7> symbolTable{{
+    {u"clock.badge.checkmark", 0xe858},       // alarm_on
+    {u"checkmark.icloud", 0xe2bf},            // cloud_done
+    {u"arrow.triangle.2.circlepath", 0xe627}, // sync
+    {u"exclamationmark.triangle", 0xe002},    // warning
+    {u"icloud.slash", 0xe2c1},                // cloud_off
+    {u"wifi.slash", 0xe648},                  // wifi_off
+    {u"hammer.fill", 0xe869},                 // build
+}};
+
+} // namespace
+
+QString WXSymbols::glyph(const QString& systemName) {
+    for (const auto& [name, codePoint] : symbolTable)
+        if (QStringView(systemName) == QStringView(name))
+            return QString(QChar(codePoint));
+    return {};
+}
+
+QString WXSymbols::fontFamily() { return u"Material Icons"_s; }
+
+void WXSymbols::loadFont() {
+    if (!QFontDatabase::families().contains(fontFamily()))
+        QFontDatabase::addApplicationFont(QString::fromUtf8(WX_ICON_FONT_PATH));
+}
+
+} // namespace wx::ui
