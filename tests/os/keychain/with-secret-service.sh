@@ -1,0 +1,42 @@
+#!/bin/sh
+# Runs a test program against a private Secret Service: a new D-Bus session bus with
+# gnome-keyring-daemon holding an unlocked login keyring, all inside a throw-away home
+# folder, so the user's own keyrings are never touched. Used as the launcher of the
+# keychain tests (each test gets a fresh keyring).
+#
+# Without dbus-run-session or gnome-keyring-daemon it runs the program with
+# WX_SECRET_SERVICE_UNAVAILABLE set to the reason, and the keychain tests skip with it.
+set -eu
+
+if ! command -v dbus-run-session >/dev/null 2>&1 || ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
+    WX_SECRET_SERVICE_UNAVAILABLE="dbus-run-session or gnome-keyring-daemon is missing; scripts/setup installs dbus and gnome-keyring"
+    export WX_SECRET_SERVICE_UNAVAILABLE
+    exec "$@"
+fi
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT INT TERM
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+    XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+# A keyring prompt must fail at once instead of opening a window.
+unset DISPLAY WAYLAND_DISPLAY
+# The keyring's password exists only for this run.
+password=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+export WX_PRIVATE_SECRET_SERVICE=1
+
+status=0
+printf %s "$password" | dbus-run-session -- sh -c '
+    gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 70
+    bus() { dbus-send --session --print-reply "$@" 2>/dev/null; }
+    # Waits until the daemon serves on this bus, then remembers which process it is:
+    # it outlives the bus, so it is ended by its id when the test is done.
+    bus --dest=org.freedesktop.secrets /org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping >/dev/null
+    keyring=$(bus --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets | awk "/uint32/ {print \$2}")
+    status=0
+    "$@" || status=$?
+    [ -z "$keyring" ] || kill "$keyring" 2>/dev/null || true
+    exit "$status"' sh "$@" || status=$?
+exit "$status"
