@@ -36,7 +36,11 @@ QQuickWindow* TallyworthApp::openWindow() {
     wx::ui::WXThemeEnvironment::of(window)->setTheme(theme());
     m_window.completeCreate();
 
-    connect(window, &QQuickWindow::closing, window, &QObject::deleteLater);
+    // Closing hides a window; a hidden window of the group is done with.
+    connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
+        if (!visible)
+            window->deleteLater();
+    });
     const QMetaObject* windowType = window->metaObject();
     connect(window, windowType->method(windowType->indexOfSignal("newWindowRequested()")), this,
             staticMetaObject.method(staticMetaObject.indexOfSlot("openWindow()")));

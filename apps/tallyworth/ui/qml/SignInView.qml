@@ -23,8 +23,9 @@ Item {
 
     ColumnLayout {
         id: stack
+        // The whole width is offered; the field block and the button take up to 340 of it.
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, view.width - 48)
+        width: view.width - 48
         spacing: 16
 
         WXSymbol {

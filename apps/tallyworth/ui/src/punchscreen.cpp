@@ -15,7 +15,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PunchHome", text); }
+// The punch screen's own localisation context, shared with its QML.
+QString screenText(const char* text) { return QCoreApplication::translate("PunchHome", text); }
 
 } // namespace
 
@@ -60,7 +61,7 @@ QString PunchScreen::syncState() const {
 
 QString PunchScreen::queuedNote() const {
     const qint64 count = m_store ? m_store->queuedCount() : 0;
-    return tr("%1 punch%2 waiting to sync").arg(count).arg(count == 1 ? QString() : u"es"_s);
+    return screenText("%1 punch%2 waiting to sync").arg(count).arg(count == 1 ? QString() : u"es"_s);
 }
 
 QString PunchScreen::bookedTotal() const {
@@ -77,11 +78,11 @@ QString PunchScreen::openPunchSince() const {
     if (!m_store || !m_store->openPunch())
         return {};
     const auto clockIn = QDateTime::fromMSecsSinceEpoch(qint64(m_store->openPunch()->clockIn * 1000));
-    return tr("Since %1").arg(QLocale().toString(clockIn.toLocalTime().time(), QLocale::ShortFormat));
+    return screenText("Since %1").arg(QLocale().toString(clockIn.toLocalTime().time(), QLocale::ShortFormat));
 }
 
 QStringList PunchScreen::projectEntries() const {
-    QStringList entries{tr("Select project")};
+    QStringList entries{screenText("Select project")};
     if (m_store)
         for (const TimeProject& project : m_store->projects())
             entries.append(project.name);

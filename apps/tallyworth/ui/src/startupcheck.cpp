@@ -15,7 +15,8 @@ void StartupCheck::setActive(bool active) {
         return;
     m_started = true;
     Q_EMIT startedChanged();
-    m_store->startBootstrap(m_stop.get_token());
+    // Nobody awaits the check: its outcome shows only through the model.
+    m_store->bootstrap(m_stop.get_token());
 }
 
 } // namespace tallyworth::ui

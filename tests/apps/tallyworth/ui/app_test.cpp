@@ -47,7 +47,7 @@ TEST(TallyworthApp, NewWindowOpensAnotherWindowOnTheSameModelWithItsOwnStartupCh
     QQuickWindow* second = fixture.app->windows().back();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
     for (QQuickWindow* window : {first, second}) {
-        auto* check = window->contentItem()->findChild<tallyworth::ui::StartupCheck*>(u"startupCheck"_s);
+        auto* check = window->findChild<tallyworth::ui::StartupCheck*>(u"startupCheck"_s);
         ASSERT_NE(check, nullptr);
         EXPECT_TRUE(check->started());
         ASSERT_TRUE(wxtest::waitUntil([&] { return itemIn(window, u"punchHome"_s) != nullptr; }));
@@ -68,7 +68,7 @@ TEST(TallyworthApp, ClosingAWindowDestroysItAndCancelsItsPendingCheck) {
     QQuickWindow* kept = fixture.openWindow();
     fixture.server.planFault(PlannedFault::delay(u"api/me"_s, 1500));
     QPointer<QQuickWindow> closed = fixture.openWindow();
-    auto* check = closed->contentItem()->findChild<tallyworth::ui::StartupCheck*>(u"startupCheck"_s);
+    auto* check = closed->findChild<tallyworth::ui::StartupCheck*>(u"startupCheck"_s);
     ASSERT_TRUE(check->started());
     closed->close();
     ASSERT_TRUE(wxtest::waitUntil([&] { return closed.isNull(); }));

@@ -4,6 +4,7 @@
 #include "wxtest/async.h"
 #include "wxtest/qmlscene.h"
 
+#include "os/urlloading/httpcookiestorage.h"
 #include "os/urlloading/urlsession.h"
 #include "wexfield/core/appidentity.h"
 #include "wexfield/net/httpclient.h"
@@ -37,7 +38,10 @@ std::shared_ptr<wx::HTTPClient> clientFor(const QUrl& baseURL) {
 
 AppFixture::AppFixture() : defaults(scratch.filePath(u"defaults.conf"_s)) {
     wxtest::prepareQml();
-    os::URLSession::shared().cookieStorage().removeAll();
+    // The service's session cookie of an earlier test would reach this test's service.
+    os::HTTPCookieStorage& cookies = os::HTTPCookieStorage::shared();
+    for (const auto& cookie : cookies.cookies())
+        cookies.deleteCookie(cookie);
     OpenedDatabase opened = openTimeDatabase(scratch.path());
     auto states = [this] {
         auto [stream, continuation] = wx::AsyncStream<wx::NetworkState>::makeStream();
@@ -50,7 +54,13 @@ AppFixture::AppFixture() : defaults(scratch.filePath(u"defaults.conf"_s)) {
     app = std::make_unique<TallyworthApp>(std::move(store));
 }
 
-AppFixture::~AppFixture() = default;
+AppFixture::~AppFixture() {
+    app.reset();
+    // Lets the model's reachability task see its end and free itself.
+    network->finish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
 
 QQuickWindow* AppFixture::openWindow() {
     QQuickWindow* window = app->openWindow();
@@ -82,7 +92,7 @@ void AppFixture::waitUntilIdle() {
 }
 
 QQuickItem* itemIn(QQuickWindow* window, const QString& objectName) {
-    auto* item = window->contentItem()->findChild<QQuickItem*>(objectName);
+    auto* item = window->findChild<QQuickItem*>(objectName);
     EXPECT_NE(item, nullptr) << "no item named " << objectName.toStdString();
     return item;
 }

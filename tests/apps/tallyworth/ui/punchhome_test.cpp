@@ -28,7 +28,7 @@ protected:
     }
 
     QQuickItem* item(const QString& name) {
-        return window->contentItem()->findChild<QQuickItem*>(name);
+        return window->findChild<QQuickItem*>(name);
     }
     QString text(const QString& name) { return item(name)->property("text").toString(); }
     bool shown(const QString& name) { return item(name)->isVisible(); }
@@ -36,7 +36,7 @@ protected:
     void fillInForm(int entry, const QString& task) {
         QMetaObject::invokeMethod(item(u"projectPicker"_s), "activated", Q_ARG(int, entry));
         item(u"taskField"_s)->forceActiveFocus();
-        QTest::keyClicks(window, task);
+        wxtest::typeText(window, task);
     }
     // Presses the punch button and waits until the punch has changed the model and ended.
     void punchAndWait() {
@@ -92,7 +92,10 @@ TEST_F(PunchScreen, PickerAndTaskAreTheModelsAndSharedByTwoWindows) {
     EXPECT_EQ(itemIn(second, u"taskField"_s)->property("text").toString(), u"Write the guide"_s);
     EXPECT_EQ(itemIn(second, u"projectPicker"_s)->property("currentIndex").toInt(), 2);
 
-    QTest::keyClicks(window, u"!"_s);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    item(u"taskField"_s)->forceActiveFocus();
+    wxtest::typeText(window, u"!"_s);
     EXPECT_EQ(itemIn(second, u"taskField"_s)->property("text").toString(), u"Write the guide!"_s);
 
     QMetaObject::invokeMethod(itemIn(second, u"projectPicker"_s), "activated", Q_ARG(int, 0));
@@ -177,11 +180,11 @@ TEST_F(PunchScreen, OfflinePunchesAreQueuedAndNotedWithTheOfflineBadge) {
     EXPECT_FALSE(shown(u"projectForm"_s));
     EXPECT_FALSE(shown(u"openPunchBlock"_s)) << "no server punch to show";
     EXPECT_EQ(text(u"shiftText"_s), u"On shift"_s);
+    wxtest::screenshot(window, u"punch-offline-queued"_s);
 
     punchAndWait();
     ASSERT_EQ(fixture.store().queuedCount(), 2);
     EXPECT_EQ(item(u"queuedNote"_s)->property("text").toString(), u"2 punches waiting to sync"_s);
-    wxtest::screenshot(window, u"punch-offline-queued"_s);
 }
 
 TEST_F(PunchScreen, ClockTicksChangeOnlyTheClock) {

@@ -21,7 +21,7 @@ protected:
     QQuickItem* item(const QString& name) { return itemIn(window, name); }
     void type(const QString& field, const QString& text) {
         item(field)->forceActiveFocus();
-        QTest::keyClicks(window, text);
+        wxtest::typeText(window, text);
     }
     void pressReturnIn(const QString& field) {
         item(field)->forceActiveFocus();

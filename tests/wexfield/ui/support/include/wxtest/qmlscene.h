@@ -55,6 +55,9 @@ QStringList visibleTexts(QQuickItem* root);
 // What assistive technologies read for an item: its name, or another of its texts.
 QString accessibleText(QQuickItem* item, QAccessible::Text text = QAccessible::Name);
 
+// Types ASCII text into the window's focused item, key by key.
+void typeText(QWindow* window, const QString& text);
+
 // Presses a mouse button at the centre of an item.
 void click(QQuickItem* item);
 
