@@ -97,6 +97,12 @@ Page {
                     model: screen.projectEntries
                     currentIndex: screen.projectEntry
                     displayText: currentIndex < 0 ? "" : currentText
+                    indicator: WXSymbol {
+                        x: parent.width - width - 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron.up.chevron.down"
+                        font.pixelSize: 16
+                    }
                     onActivated: index => screen.projectEntry = index
                     Accessible.name: qsTr("Project")
                 }

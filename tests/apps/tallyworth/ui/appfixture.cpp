@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -55,6 +56,9 @@ AppFixture::AppFixture() : defaults(scratch.filePath(u"defaults.conf"_s)) {
 }
 
 AppFixture::~AppFixture() {
+    for (QQuickWindow* window : app->windows())
+        window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app.reset();
     // Lets the model's reachability task see its end and free itself.
     network->finish();
