@@ -27,6 +27,8 @@ QString sentence(URLError::Code code) {
     case C::cannotParseResponse: return u"The response could not be parsed."_s;
     case C::internationalRoamingOff: return u"International roaming is off."_s;
     case C::dataNotAllowed: return u"Data use is not allowed."_s;
+    case C::fileDoesNotExist: return u"The file does not exist."_s;
+    case C::noPermissionsToReadFile: return u"The file could not be read."_s;
     case C::secureConnectionFailed: return u"A secure connection to the server could not be made."_s;
     case C::serverCertificateUntrusted: return u"The server's certificate is not trusted."_s;
     case C::unknown: break;

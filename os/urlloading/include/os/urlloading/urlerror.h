@@ -31,6 +31,8 @@ public:
         cannotParseResponse = -1017,
         internationalRoamingOff = -1018,
         dataNotAllowed = -1020,
+        fileDoesNotExist = -1100,
+        noPermissionsToReadFile = -1102,
         secureConnectionFailed = -1200,
         serverCertificateUntrusted = -1202,
     };

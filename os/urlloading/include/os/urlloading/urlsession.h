@@ -1,0 +1,48 @@
+#pragma once
+
+#include "os/urlloading/httpcookiestorage.h"
+#include "os/urlloading/urlrequest.h"
+#include "os/urlloading/urlresponse.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <memory>
+#include <stop_token>
+
+class QNetworkAccessManager;
+
+namespace os {
+
+// Loads URL requests over one QNetworkAccessManager, sending and taking cookies through
+// its cookie storage. A session lives on the thread that made it (the main thread for the
+// shared one) and is used from that thread only.
+class URLSession : public QObject {
+public:
+    struct DataResult {
+        QByteArray data;
+        // An HTTPURLResponse for every answer of an HTTP server.
+        std::shared_ptr<const URLResponse> response;
+    };
+
+    explicit URLSession(HTTPCookieStorage& cookieStorage, QObject* parent = nullptr);
+    ~URLSession() override;
+
+    // The session over HTTPCookieStorage::shared(). Made on first use; call it on the main
+    // thread.
+    static URLSession& shared();
+
+    HTTPCookieStorage& httpCookieStorage() const { return cookieStorage_; }
+
+    // Loads request and returns the body and the response. Every HTTP status is an
+    // answer; a load that breaks throws URLError. A stop on token aborts the load with
+    // URLError cancelled; a transfer silent for the request's timeoutInterval fails with
+    // URLError timedOut.
+    QCoro::Task<DataResult> data(URLRequest request, std::stop_token token = {});
+
+private:
+    HTTPCookieStorage& cookieStorage_;
+    QNetworkAccessManager* manager_;
+};
+
+} // namespace os
