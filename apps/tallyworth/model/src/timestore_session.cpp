@@ -26,10 +26,7 @@ QCoro::Task<void> TimeStore::bootstrap(std::stop_token stop) {
         // The window that asked for the check is gone: its refreshes are not needed.
         if (stop.stop_requested())
             co_return;
-        co_await refreshProjects();
-        if (!self)
-            co_return;
-        co_await refreshToday();
+        co_await refreshProjectsAndToday();
         co_return;
     }
     // Only the service's refusal of the session signs out; anything else keeps the
@@ -51,10 +48,7 @@ QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
         setUser(answer.value->user);
         persistProfile(answer.value->user);
         setPhase(Phase::ready);
-        co_await refreshProjects();
-        if (!self)
-            co_return;
-        co_await refreshToday();
+        co_await refreshProjectsAndToday();
         if (!self)
             co_return;
     } else {
