@@ -1,5 +1,7 @@
 #include "os/urlloading/httpcookiestorage.h"
 
+#include "os/keychain/keychaincookiestore.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 
@@ -28,6 +30,16 @@ QString defaultPath(const QUrl& url) {
     return path.left(lastSlash);
 }
 
+// The shared store keeps its persistent cookies in the keychain.
+class KeychainPersistence final : public HTTPCookiePersistence {
+public:
+    QList<HTTPCookie> loadAll() override { return store_.loadAll(); }
+    void saveAll(const QList<HTTPCookie>& cookies) override { store_.saveAll(cookies); }
+
+private:
+    KeychainCookieStore store_;
+};
+
 } // namespace
 
 // Saves once when the outermost change ends: replacing a cookie deletes it first, and
@@ -51,7 +63,11 @@ HTTPCookieStorage::HTTPCookieStorage(QObject* parent) : QNetworkCookieJar(parent
 HTTPCookieStorage::~HTTPCookieStorage() = default;
 
 HTTPCookieStorage& HTTPCookieStorage::shared() {
-    static HTTPCookieStorage* const instance = new HTTPCookieStorage(QCoreApplication::instance());
+    static HTTPCookieStorage* const instance = [] {
+        auto* storage = new HTTPCookieStorage(QCoreApplication::instance());
+        storage->setPersistence(std::make_unique<KeychainPersistence>());
+        return storage;
+    }();
     return *instance;
 }
 

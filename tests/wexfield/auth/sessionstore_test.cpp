@@ -1,3 +1,6 @@
+#include "gate.h"
+#include "sessionevents.h"
+
 #include "wexfield/auth/keychainstore.h"
 #include "wexfield/auth/sessionstore.h"
 
@@ -8,11 +11,9 @@
 #include "wxtest/secretservice.h"
 
 #include <QCoro/QCoroSignal>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <stop_token>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -22,6 +23,7 @@ using wx::Session;
 using wx::SessionEvent;
 using wx::SessionStore;
 using wx::WXError;
+using authtest::nextEvent;
 
 namespace {
 
@@ -64,29 +66,6 @@ private:
             throw Failure();
     }
     std::shared_ptr<KeychainStore> keychain_;
-};
-
-QCoro::Task<std::optional<SessionEvent>> nextOf(AsyncStream<SessionEvent>& stream, std::stop_token stop) {
-    co_return co_await stream.next(stop);
-}
-
-// The next event of stream; nothing when none comes within a few seconds.
-std::optional<SessionEvent> nextEvent(AsyncStream<SessionEvent>& stream) {
-    std::stop_source stop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, [&stop] { stop.request_stop(); });
-    timeout.start(5s);
-    return wxtest::run(nextOf(stream, stop.get_token()));
-}
-
-// Opens once; refresh handlers wait for it.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    void open() { Q_EMIT opened(); }
-Q_SIGNALS:
-    void opened();
 };
 
 // What one refreshCredentials() call ended with.
@@ -133,7 +112,7 @@ class SessionStoreTest : public wxtest::SecretServiceTest {
 protected:
     std::shared_ptr<KeychainStore> keychain = std::make_shared<KeychainStore>(u"dev.wexfield.tests"_s, std::nullopt);
     std::shared_ptr<FailingSecretStore> secrets = std::make_shared<FailingSecretStore>(keychain);
-    Gate gate;
+    authtest::Gate gate;
     int handlerCalls = 0;
     bool handlerFails = false;
 
@@ -141,7 +120,7 @@ protected:
     SessionStore::RefreshHandler gatedHandler() {
         return [this](Session current) -> QCoro::Task<Session> {
             ++handlerCalls;
-            co_await qCoro(&gate, &Gate::opened);
+            co_await qCoro(&gate, &authtest::Gate::opened);
             if (handlerFails)
                 throw HandlerError();
             current.bearerToken = u"bearer-2"_s;
@@ -184,7 +163,10 @@ TEST_F(SessionStoreTest, ASignedInSessionIsRestoredByTheNextStoreOverTheSameKeyc
     const auto restarted = SessionStore::create(std::make_shared<KeychainStore>(u"dev.wexfield.tests"_s, std::nullopt));
     EXPECT_EQ(restarted->bootstrap(), session());
     EXPECT_EQ(restarted->currentSession(), session());
+    // Reading the token leaves it in the session.
     EXPECT_EQ(wxtest::run(restarted->currentBearer()), u"bearer-1"_s);
+    EXPECT_EQ(wxtest::run(restarted->currentBearer()), u"bearer-1"_s);
+    EXPECT_EQ(restarted->currentSession(), session());
 }
 
 TEST_F(SessionStoreTest, BootstrapOverNothingKeepsTheSessionHeld) {
@@ -327,6 +309,29 @@ TEST_F(SessionStoreTest, ARefreshWhoseResultCannotBeStoredFailsButKeepsItInMemor
     EXPECT_EQ(stored()->bearerToken, u"bearer-1"_s);
 }
 
+TEST_F(SessionStoreTest, ARefreshThatEndsAfterSignOutDoesNotBringTheSessionBack) {
+    store->signIn(session());
+    const auto refresh = startRefresh(store);
+    store->signOut();
+    gate.open();
+    ASSERT_TRUE(wxtest::waitUntil([&] { return refresh->done; }));
+    EXPECT_FALSE(refresh->error);
+    EXPECT_FALSE(store->currentSession());
+    EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST_F(SessionStoreTest, ARefreshThatEndsAfterAnotherUserSignedInLeavesTheirSession) {
+    store->signIn(session());
+    const auto refresh = startRefresh(store);
+    Session other = session(u"bearer-of-grace"_s);
+    other.user = {u"u2"_s, u"grace@example.com"_s, u"Grace"_s};
+    store->signIn(other);
+    gate.open();
+    ASSERT_TRUE(wxtest::waitUntil([&] { return refresh->done; }));
+    EXPECT_EQ(store->currentSession(), other);
+    EXPECT_EQ(stored(), other);
+}
+
 TEST_F(SessionStoreTest, StoreFailuresPassThroughAndAnnounceNothing) {
     auto events = store->events();
     secrets->failSave = true;
@@ -355,4 +360,3 @@ TEST_F(SessionStoreTest, StoreFailuresPassThroughAndAnnounceNothing) {
     EXPECT_EQ(nextEvent(events), SessionEvent::signedOut());
 }
 
-#include "sessionstore_test.moc"

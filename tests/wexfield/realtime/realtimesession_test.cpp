@@ -14,18 +14,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace realtimetest;
-using wx::RealtimeEvent;
 using wx::RealtimeSession;
 using wx::WXError;
 using State = wx::RealtimeSession::State;
 
 namespace {
-
-const RealtimeEvent connected = RealtimeEvent::connected();
-const RealtimeEvent disconnected = RealtimeEvent::disconnected();
-RealtimeEvent update(const QByteArray& bytes) {
-    return RealtimeEvent::update(bytes);
-}
 
 class RealtimeSessionTest : public SessionFixture {
 protected:

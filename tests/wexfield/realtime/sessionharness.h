@@ -16,6 +16,13 @@
 
 namespace realtimetest {
 
+// The events as tests expect them.
+inline const wx::RealtimeEvent connected = wx::RealtimeEvent::connected();
+inline const wx::RealtimeEvent disconnected = wx::RealtimeEvent::disconnected();
+inline wx::RealtimeEvent update(const QByteArray& bytes) {
+    return wx::RealtimeEvent::update(bytes);
+}
+
 // Hands out "token-1", "token-2", ... and counts the fetches. When held, a fetch waits
 // until release() or fail().
 class TokenSource {

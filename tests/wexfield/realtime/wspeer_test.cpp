@@ -9,13 +9,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace realtimetest;
-using wx::RealtimeEvent;
 using State = wx::RealtimeSession::State;
 
 namespace {
-
-const RealtimeEvent connected = RealtimeEvent::connected();
-const RealtimeEvent disconnected = RealtimeEvent::disconnected();
 
 QJsonObject sendBinary(const QByteArray& bytes) {
     return {{u"do"_s, u"binary"_s}, {u"data"_s, QString::fromLatin1(bytes.toBase64())}};
@@ -71,8 +67,8 @@ TEST_F(RealtimeSessionWithWsPeer, ConnectsWithOneBearerHeaderAndExchangesUpdates
     ASSERT_TRUE(peer->command(sendBinary(QByteArray())));
     ASSERT_TRUE(peer->command(closeWith(1000)));
     ASSERT_TRUE(log.waitForCount(4));
-    EXPECT_EQ(log.events, (std::vector{connected, RealtimeEvent::update("from the peer"),
-                                       RealtimeEvent::update(QByteArray()), disconnected}));
+    EXPECT_EQ(log.events, (std::vector{connected, update("from the peer"),
+                                       update(QByteArray()), disconnected}));
     EXPECT_EQ(session->currentState(), State::disconnected);
 }
 

@@ -42,7 +42,8 @@ TEST_P(OutboxTest, ListsAnEnqueuedEntryBackAsItWasWritten) {
     for (const auto& m : {full, noPayload, emptyPayload, binary, quoted}) {
         outbox.enqueue(m);
         const auto listed = outbox.pending();
-        const auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& l) { return l.id == m.id; });
+        const auto found =
+            std::find_if(listed.begin(), listed.end(), [&](const auto& l) { return l.id == m.id; });
         ASSERT_NE(found, listed.end()) << m.id.toStdString();
         EXPECT_EQ(*found, m) << m.id.toStdString();
         EXPECT_EQ(found->payload.has_value(), m.payload.has_value()) << m.id.toStdString();
@@ -63,7 +64,7 @@ TEST_P(OutboxTest, ListsPendingAndFailedEntriesByCreationTimeThenId) {
     outbox.enqueue(mutation(u"z-early"_s, early));
     outbox.enqueue(mutation(u"b-late"_s, late));
     outbox.enqueue(mutation(u"a-late"_s, late, State::failed, 7)); // failed whatever its attempts
-    outbox.enqueue(mutation(u"B-late"_s, late));                   // upper case sorts first, byte by byte
+    outbox.enqueue(mutation(u"B-late"_s, late)); // upper case sorts first, byte by byte
     outbox.enqueue(mutation(u"c-flight"_s, early, State::inFlight));
     outbox.enqueue(mutation(u"d-done"_s, early, State::done));
 
@@ -84,7 +85,8 @@ TEST_P(OutboxTest, RefusesADuplicateIdOrKeyAndKeepsTheStoredEntry) {
         int expectedCode;
     };
     const std::vector<Case> cases = {
-        {"same id", [](auto& m) { m.idempotencyKey = u"other-key"_s; }, SQLITE_CONSTRAINT_PRIMARYKEY},
+        {"same id", [](auto& m) { m.idempotencyKey = u"other-key"_s; },
+         SQLITE_CONSTRAINT_PRIMARYKEY},
         {"same key", [](auto& m) { m.id = u"other-id"_s; }, SQLITE_CONSTRAINT_UNIQUE},
     };
     const auto stored = mutation(u"one"_s);
@@ -131,7 +133,8 @@ TEST_P(OutboxTest, MovesEntriesThroughTheirStates) {
 
 TEST_P(OutboxTest, RecoveringWithoutEntriesInFlightChangesNothing) {
     const wx::Date t = at(2024, 1, 1, 0, 0, 0, 0);
-    const QList<wx::PendingMutation> rows = {mutation(u"a"_s, t), mutation(u"b"_s, t, State::failed, 3),
+    const QList<wx::PendingMutation> rows = {mutation(u"a"_s, t),
+                                             mutation(u"b"_s, t, State::failed, 3),
                                              mutation(u"c"_s, t, State::done)};
     for (const auto& m : rows)
         outbox.enqueue(m);
@@ -152,20 +155,15 @@ TEST_P(OutboxTest, MarkingNoEntriesInFlightDoesNotTouchTheDatabase) {
     manager.writer()->write([&](wx::Database&) { EXPECT_NO_THROW(outbox.markInFlight({})); });
 }
 
-TEST_P(OutboxTest, MarkingMoreEntriesThanTheDatabaseCanBindFailsAndChangesNothing) {
-    outbox.enqueue(mutation(u"a"_s));
-    QList<QString> ids(250'001, u"x"_s); // above SQLite's largest limit on bound parameters
-    ids.front() = u"a"_s;
-    EXPECT_THROW(outbox.markInFlight(ids), wx::DatabaseError);
-    EXPECT_EQ(allRows(manager), QList<wx::PendingMutation>{mutation(u"a"_s)});
-}
-
 TEST_P(OutboxTest, FailsToListARowThatDoesNotMapBackAndLeavesItThere) {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"attempts", "INSERT INTO pending_mutation (id, entity, entityID, endpoint, method, idempotencyKey, "
-                     "createdAt, attempts) VALUES ('bad', 'e', 'e', 'p', 'POST', 'k', '2024-01-01 00:00:00.000', 'x')"},
-        {"date", "INSERT INTO pending_mutation (id, entity, entityID, endpoint, method, idempotencyKey, "
-                 "createdAt) VALUES ('bad', 'e', 'e', 'p', 'POST', 'k', 'yesterday')"},
+        {"attempts",
+         "INSERT INTO pending_mutation (id, entity, entityID, endpoint, method, idempotencyKey, "
+         "createdAt, attempts) VALUES ('bad', 'e', 'e', 'p', 'POST', 'k', '2024-01-01 "
+         "00:00:00.000', 'x')"},
+        {"date",
+         "INSERT INTO pending_mutation (id, entity, entityID, endpoint, method, idempotencyKey, "
+         "createdAt) VALUES ('bad', 'e', 'e', 'p', 'POST', 'k', 'yesterday')"},
     };
     for (const auto& [name, insert] : cases) {
         outbox.purgeAll();
@@ -176,8 +174,9 @@ TEST_P(OutboxTest, FailsToListARowThatDoesNotMapBackAndLeavesItThere) {
         } catch (const wx::DatabaseError& error) {
             EXPECT_EQ(error.resultCode(), SQLITE_MISMATCH) << name;
         }
-        const auto count = manager.writer()->read(
-            [](wx::Database& db) { return db.fetchRows(u"SELECT count(*) FROM pending_mutation"_s); });
+        const auto count = manager.writer()->read([](wx::Database& db) {
+            return db.fetchRows(u"SELECT count(*) FROM pending_mutation"_s);
+        });
         EXPECT_EQ(count[0][0], wx::DatabaseValue(1)) << name;
     }
 }
@@ -188,6 +187,16 @@ TEST_P(OutboxTest, CopiesWorkOnTheSameTable) {
     copy.enqueue(mutation(u"a"_s));
     fromManagerCopy.enqueue(mutation(u"b"_s));
     EXPECT_EQ(pendingIds(), (QList<QString>{u"a"_s, u"b"_s}));
+}
+
+TEST(Outbox, MarkingMoreEntriesThanTheDatabaseCanBindFailsAndChangesNothing) {
+    const auto manager = wx::DatabaseManager::inMemory();
+    const wx::Outbox outbox(manager);
+    outbox.enqueue(mutation(u"a"_s));
+    QList<QString> ids(250'001, u"x"_s); // above SQLite's largest limit on bound parameters
+    ids.front() = u"a"_s;
+    EXPECT_THROW(outbox.markInFlight(ids), wx::DatabaseError);
+    EXPECT_EQ(allRows(manager), QList<wx::PendingMutation>{mutation(u"a"_s)});
 }
 
 } // namespace

@@ -73,7 +73,8 @@ AsyncStream<SessionEvent> SessionStore::events() {
 QCoro::Task<std::optional<QString>> SessionStore::currentBearer() {
     if (!session_)
         co_return std::nullopt;
-    co_return session_->bearerToken;
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
+    co_return std::optional<QString>(session_->bearerToken);
 }
 
 QCoro::Task<void> SessionStore::refreshCredentials() {
@@ -102,8 +103,9 @@ QCoro::Task<void> SessionStore::refreshCredentials() {
 }
 
 QCoro::Task<void> SessionStore::runRefresh(std::shared_ptr<SessionStore> self, Session session) {
+    const QString userID = session.user.id;
     Session refreshed = co_await self->refreshHandler_(std::move(session));
-    self->acceptRefreshed(std::move(refreshed));
+    self->acceptRefreshed(std::move(refreshed), userID);
 }
 
 void SessionStore::broadcast(const SessionEvent& event) {
@@ -117,7 +119,11 @@ void SessionStore::persist() {
     secrets_->save(JSONCoding::encoder().encode(*session_), storageKey);
 }
 
-void SessionStore::acceptRefreshed(Session refreshed) {
+void SessionStore::acceptRefreshed(Session refreshed, const QString& refreshedUserID) {
+    // The result belongs to the session it was made from: it must neither bring back a
+    // signed-out session nor overwrite another user's.
+    if (!session_ || !textEqual(session_->user.id, refreshedUserID))
+        return;
     session_ = std::move(refreshed);
     persist();
 }

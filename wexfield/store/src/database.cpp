@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t statementCacheLimit = 64;
 
 [[noreturn]] void throwLastError(sqlite3* db, int result, const QString& sql) {
-    throw DatabaseError(result & 0xff, sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    throw DatabaseError(result & 0xff, sqlite3_extended_errcode(db),
+                        QString::fromUtf8(sqlite3_errmsg(db)), sql);
 }
 
 void check(int result, sqlite3_stmt* statement, const QString& sql) {
@@ -29,14 +30,14 @@ void bind(sqlite3_stmt* statement, int index, const DatabaseValue& value, const 
         result = sqlite3_bind_double(statement, index, *real);
     } else if (const auto* text = value.as<QString>()) {
         const QByteArray utf8 = text->toUtf8();
-        result = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        result = sqlite3_bind_text64(statement, index, utf8.constData(),
+                                     sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     } else if (const auto* bytes = value.as<QByteArray>()) {
         // A null pointer would bind NULL: an empty blob is bound as a zero-length blob.
         result = bytes->isEmpty()
-            ? sqlite3_bind_zeroblob(statement, index, 0)
-            : sqlite3_bind_blob64(statement, index, bytes->constData(), sqlite3_uint64(bytes->size()),
-                                  SQLITE_TRANSIENT);
+                     ? sqlite3_bind_zeroblob(statement, index, 0)
+                     : sqlite3_bind_blob64(statement, index, bytes->constData(),
+                                           sqlite3_uint64(bytes->size()), SQLITE_TRANSIENT);
     } else {
         result = sqlite3_bind_null(statement, index);
     }
@@ -46,9 +47,9 @@ void bind(sqlite3_stmt* statement, int index, const DatabaseValue& value, const 
 void bindAll(sqlite3_stmt* statement, const StatementArguments& arguments, const QString& sql) {
     const int expected = sqlite3_bind_parameter_count(statement);
     if (expected != arguments.size())
-        throw DatabaseError(SQLITE_RANGE, SQLITE_RANGE,
-                            u"%1 arguments given for %2 placeholders"_s.arg(arguments.size()).arg(expected),
-                            sql);
+        throw DatabaseError(
+            SQLITE_RANGE, SQLITE_RANGE,
+            u"%1 arguments given for %2 placeholders"_s.arg(arguments.size()).arg(expected), sql);
     for (int i = 0; i < expected; ++i)
         bind(statement, i + 1, arguments[i], sql);
 }
@@ -123,10 +124,12 @@ QString Row::text(int index) const {
     return text ? *text : QString();
 }
 
-Database::Connection::Connection(const QString& path, int flags) : sqlite(open(path, flags)) {
+Database::Connection::Connection(const QString& path, int flags)
+    : sqlite(open(path, flags)) {
     // SQLite quietly opens a write-protected file read-only; asked to write, refuse it.
     if ((flags & SQLITE_OPEN_READWRITE) && sqlite3_db_readonly(sqlite.getHandle(), "main") == 1)
-        throw DatabaseError(SQLITE_READONLY, SQLITE_READONLY, u"database file is read-only: "_s + path);
+        throw DatabaseError(SQLITE_READONLY, SQLITE_READONLY,
+                            u"database file is read-only: "_s + path);
 }
 
 std::shared_ptr<CachedStatement> Database::Connection::acquire(const QString& sql) {
@@ -137,8 +140,8 @@ std::shared_ptr<CachedStatement> Database::Connection::acquire(const QString& sq
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* prepared = nullptr;
-    const int result = sqlite3_prepare_v3(handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                          &prepared, nullptr);
+    const int result = sqlite3_prepare_v3(handle(), utf8.constData(), int(utf8.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
     auto fresh = std::make_shared<CachedStatement>();
     fresh->statement.reset(prepared);
     if (result != SQLITE_OK)
@@ -162,7 +165,8 @@ Database openConnection(const QString& path, int flags) {
     return Database(std::make_unique<Database::Connection>(path, flags));
 }
 
-Database::Database(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+Database::Database(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)) {}
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;
 Database::~Database() = default;
@@ -176,7 +180,8 @@ void Database::forEachRow(const QString& sql, const StatementArguments& argument
     run(*connection_, sql, arguments, [&](sqlite3_stmt* statement) { onRow(Row(statement)); });
 }
 
-QList<QList<DatabaseValue>> Database::fetchRows(const QString& sql, const StatementArguments& arguments) {
+QList<QList<DatabaseValue>> Database::fetchRows(const QString& sql,
+                                                const StatementArguments& arguments) {
     QList<QList<DatabaseValue>> rows;
     forEachRow(sql, arguments, [&](const Row& row) {
         QList<DatabaseValue> values;

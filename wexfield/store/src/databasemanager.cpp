@@ -28,13 +28,15 @@ void createOutboxTable(Database& db) {
 }
 } // namespace
 
-DatabaseManager::DatabaseManager(const QString& path) : DatabaseManager(std::make_shared<DatabasePool>(path)) {}
+DatabaseManager::DatabaseManager(const QString& path)
+    : DatabaseManager(std::make_shared<DatabasePool>(path)) {}
 
 DatabaseManager DatabaseManager::inMemory() {
     return DatabaseManager(std::make_shared<DatabaseQueue>());
 }
 
-DatabaseManager::DatabaseManager(std::shared_ptr<DatabaseWriter> writer) : writer_(std::move(writer)) {
+DatabaseManager::DatabaseManager(std::shared_ptr<DatabaseWriter> writer)
+    : writer_(std::move(writer)) {
     if (!writer_)
         throw std::invalid_argument("DatabaseManager needs an open database");
     migrator().migrate(*writer_);
@@ -48,7 +50,8 @@ void DatabaseManager::migrate(const std::function<void(DatabaseMigrator&)>& regi
 
 DatabaseMigrator DatabaseManager::migrator() {
     DatabaseMigrator migrator;
-    migrator.registerMigration(u"v1.outbox"_s, createOutboxTable, DatabaseMigrator::ForeignKeyChecks::deferred);
+    migrator.registerMigration(u"v1.outbox"_s, createOutboxTable,
+                               DatabaseMigrator::ForeignKeyChecks::deferred);
     return migrator;
 }
 

@@ -18,7 +18,8 @@ QString bookkeepingTable() {
 }
 
 bool isRecorded(Database& db, const QString& identifier) {
-    return !db.fetchRows(u"SELECT 1 FROM %1 WHERE identifier = ?"_s.arg(bookkeepingTable()), {identifier})
+    return !db.fetchRows(u"SELECT 1 FROM %1 WHERE identifier = ?"_s.arg(bookkeepingTable()),
+                         {identifier})
                 .isEmpty();
 }
 
@@ -37,13 +38,15 @@ void checkForeignKeys(Database& db) {
         }
     });
     if (violated)
-        throw DatabaseError(SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_FOREIGNKEY,
-                            u"FOREIGN KEY constraint violation - from %1 to %2"_s.arg(table, parent));
+        throw DatabaseError(
+            SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_FOREIGNKEY,
+            u"FOREIGN KEY constraint violation - from %1 to %2"_s.arg(table, parent));
 }
 
 } // namespace
 
-void DatabaseMigrator::registerMigration(const QString& identifier, Migration body, ForeignKeyChecks checks) {
+void DatabaseMigrator::registerMigration(const QString& identifier, Migration body,
+                                         ForeignKeyChecks checks) {
     if (identifiers().contains(identifier))
         throw std::logic_error("migration registered twice: " + identifier.toStdString());
     migrations_.push_back(Entry{identifier, std::move(body), checks});
@@ -58,9 +61,10 @@ QStringList DatabaseMigrator::identifiers() const {
 
 QStringList DatabaseMigrator::appliedIdentifiers(Database& db) {
     QStringList list;
-    const bool exists = !db.fetchRows(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s,
-                                      {QString::fromLatin1(bookkeepingTableName)})
-                             .isEmpty();
+    const bool exists =
+        !db.fetchRows(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s,
+                      {QString::fromLatin1(bookkeepingTableName)})
+             .isEmpty();
     if (!exists)
         return list;
     db.forEachRow(u"SELECT identifier FROM %1 ORDER BY rowid"_s.arg(bookkeepingTable()), {},
@@ -70,7 +74,8 @@ QStringList DatabaseMigrator::appliedIdentifiers(Database& db) {
 
 void DatabaseMigrator::migrate(DatabaseWriter& writer) const {
     writer.writeWithoutTransaction([&](Database& db) {
-        db.execute(u"CREATE TABLE IF NOT EXISTS %1 (identifier TEXT NOT NULL PRIMARY KEY)"_s.arg(bookkeepingTable()));
+        db.execute(u"CREATE TABLE IF NOT EXISTS %1 (identifier TEXT NOT NULL PRIMARY KEY)"_s.arg(
+            bookkeepingTable()));
         const QStringList applied = appliedIdentifiers(db);
         for (const Entry& migration : migrations_)
             if (!applied.contains(migration.identifier))
@@ -102,7 +107,8 @@ void DatabaseMigrator::apply(Database& db, const Entry& migration) const {
         migration.body(db);
         if (migration.checks == ForeignKeyChecks::deferred)
             checkForeignKeys(db);
-        db.execute(u"INSERT INTO %1 (identifier) VALUES (?)"_s.arg(bookkeepingTable()), {migration.identifier});
+        db.execute(u"INSERT INTO %1 (identifier) VALUES (?)"_s.arg(bookkeepingTable()),
+                   {migration.identifier});
     });
 }
 

@@ -4,7 +4,7 @@
 #include "exclusiveconnection.h"
 #include "wexfield/store/databaseerror.h"
 
-#include <QFileInfo>
+#include <QDir>
 
 #include <sqlite3.h>
 
@@ -20,19 +20,23 @@ constexpr int busyTimeoutMilliseconds = 10'000;
 
 QString absolutePath(const QString& path) {
     if (path.isEmpty())
-        throw DatabaseError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, u"unable to open database file: empty path"_s);
+        throw DatabaseError(SQLITE_CANTOPEN, SQLITE_CANTOPEN,
+                            u"unable to open database file: empty path"_s);
     // An absolute path is never read as an SQLite URI ("file:...") or as ":memory:".
-    return QFileInfo(path).absoluteFilePath();
+    // (QFileInfo would take a path starting with ':' for a Qt resource.)
+    return path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
 }
 
 Database openWriter(const QString& path) {
-    Database db = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    Database db =
+        openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     db.execute(u"PRAGMA busy_timeout = %1"_s.arg(busyTimeoutMilliseconds));
     QString mode;
     db.forEachRow(u"PRAGMA journal_mode = WAL"_s, {}, [&](const Row& row) { mode = row.text(0); });
     if (mode.compare(u"wal"_s, Qt::CaseInsensitive) != 0)
-        throw DatabaseError(SQLITE_CANTOPEN, SQLITE_CANTOPEN,
-                            u"write-ahead log not available (journal mode %1): %2"_s.arg(mode, path));
+        throw DatabaseError(
+            SQLITE_CANTOPEN, SQLITE_CANTOPEN,
+            u"write-ahead log not available (journal mode %1): %2"_s.arg(mode, path));
     db.execute(u"PRAGMA synchronous = NORMAL"_s);
     db.execute(u"PRAGMA foreign_keys = ON"_s);
     return db;
@@ -48,7 +52,8 @@ Database openReader(const QString& path) {
 } // namespace
 
 DatabasePool::DatabasePool(const QString& path)
-    : path_(absolutePath(path)), writer_(std::make_unique<ExclusiveConnection>(openWriter(path_))) {}
+    : path_(absolutePath(path))
+    , writer_(std::make_unique<ExclusiveConnection>(openWriter(path_))) {}
 
 DatabasePool::~DatabasePool() = default;
 

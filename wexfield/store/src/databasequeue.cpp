@@ -12,13 +12,15 @@ namespace wx {
 namespace {
 Database openInMemory() {
     // Unnamed, so no other connection can share it.
-    Database db = openConnection(u":memory:"_s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    Database db = openConnection(u":memory:"_s,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     db.execute(u"PRAGMA foreign_keys = ON"_s);
     return db;
 }
 } // namespace
 
-DatabaseQueue::DatabaseQueue() : connection_(std::make_unique<ExclusiveConnection>(openInMemory())) {}
+DatabaseQueue::DatabaseQueue()
+    : connection_(std::make_unique<ExclusiveConnection>(openInMemory())) {}
 
 DatabaseQueue::~DatabaseQueue() = default;
 

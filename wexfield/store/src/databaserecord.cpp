@@ -18,7 +18,8 @@ QString quotedList(const QStringList& names, const QString& suffix = {}) {
 QStringList primaryKeyColumns(Database& db, const char* table) {
     QStringList columns;
     db.forEachRow(u"SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"_s,
-                  {QString::fromLatin1(table)}, [&](const Row& row) { columns.push_back(row.text(0)); });
+                  {QString::fromLatin1(table)},
+                  [&](const Row& row) { columns.push_back(row.text(0)); });
     return columns;
 }
 
@@ -42,8 +43,9 @@ void insertRow(Database& db, const char* table, const RecordColumns& columns) {
 void saveRow(Database& db, const char* table, const RecordColumns& columns) {
     const QStringList keys = primaryKeyColumns(db, table);
     if (keys.isEmpty())
-        throw DatabaseError(SQLITE_MISUSE, SQLITE_MISUSE,
-                            u"table %1 has no primary key to save by"_s.arg(QLatin1StringView(table)));
+        throw DatabaseError(
+            SQLITE_MISUSE, SQLITE_MISUSE,
+            u"table %1 has no primary key to save by"_s.arg(QLatin1StringView(table)));
     StatementArguments arguments = columns.values;
     QStringList keyConditions;
     for (const QString& key : keys) {
@@ -56,16 +58,18 @@ void saveRow(Database& db, const char* table, const RecordColumns& columns) {
         arguments.push_back(columns.values[index]);
     }
     db.execute(u"UPDATE %1 SET %2 WHERE %3"_s.arg(quotedIdentifier(QLatin1StringView(table)),
-                                                 quotedList(columns.names, u" = ?"_s),
-                                                 keyConditions.join(u" AND "_s)),
+                                                  quotedList(columns.names, u" = ?"_s),
+                                                  keyConditions.join(u" AND "_s)),
                arguments);
     if (db.changesCount() == 0)
         insertRow(db, table, columns);
 }
 
-void fetchRecordRows(Database& db, const char* table, const QStringList& columns, const Condition& filter,
-                     const QList<Column>& order, const std::function<void(const Row&)>& onRow) {
-    QString sql = u"SELECT %1 FROM %2"_s.arg(quotedList(columns), quotedIdentifier(QLatin1StringView(table)));
+void fetchRecordRows(Database& db, const char* table, const QStringList& columns,
+                     const Condition& filter, const QList<Column>& order,
+                     const std::function<void(const Row&)>& onRow) {
+    QString sql =
+        u"SELECT %1 FROM %2"_s.arg(quotedList(columns), quotedIdentifier(QLatin1StringView(table)));
     if (!filter.matchesEveryRow())
         sql += u" WHERE "_s + filter.sql();
     if (!order.isEmpty()) {

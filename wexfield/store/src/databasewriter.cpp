@@ -5,7 +5,8 @@
 namespace wx {
 
 void DatabaseWriter::writeInTransaction(const Body& body) {
-    withWriterConnection([&](Database& db) { inTransaction(db, TransactionKind::immediate, body); });
+    withWriterConnection(
+        [&](Database& db) { inTransaction(db, TransactionKind::immediate, body); });
 }
 
 void DatabaseWriter::readInTransaction(const Body& body) {

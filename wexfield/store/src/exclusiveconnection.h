@@ -12,7 +12,8 @@ namespace wx {
 // asks again while it holds the connection gets an error instead of a deadlock.
 class ExclusiveConnection {
 public:
-    explicit ExclusiveConnection(Database database) : database_(std::move(database)) {}
+    explicit ExclusiveConnection(Database database)
+        : database_(std::move(database)) {}
 
     void use(const std::function<void(Database&)>& body);
 

@@ -8,7 +8,8 @@ namespace wx {
 
 using State = PendingMutation::State;
 
-Outbox::Outbox(const DatabaseManager& database) : writer_(database.writer()) {}
+Outbox::Outbox(const DatabaseManager& database)
+    : writer_(database.writer()) {}
 
 void Outbox::enqueue(const PendingMutation& mutation) const {
     writer_->write([&](Database& db) { insert(db, mutation); });
@@ -29,13 +30,15 @@ void Outbox::markInFlight(const QList<QString>& ids) const {
 }
 
 void Outbox::markDone(const QString& id) const {
-    writer_->write([&](Database& db) { db.execute(u"DELETE FROM pending_mutation WHERE id = ?"_s, {id}); });
+    writer_->write(
+        [&](Database& db) { db.execute(u"DELETE FROM pending_mutation WHERE id = ?"_s, {id}); });
 }
 
 void Outbox::markFailed(const QString& id) const {
     writer_->write([&](Database& db) {
-        db.execute(u"UPDATE pending_mutation\nSET state = ?, attempts = attempts + 1\nWHERE id = ?"_s,
-                   {rawText(State::failed), id});
+        db.execute(
+            u"UPDATE pending_mutation\nSET state = ?, attempts = attempts + 1\nWHERE id = ?"_s,
+            {rawText(State::failed), id});
     });
 }
 
@@ -51,8 +54,8 @@ void Outbox::purgeAll() const {
 }
 
 void Outbox::updateState(const QList<QString>& ids, State state) const {
-    const QString sql = u"UPDATE pending_mutation SET state = ? WHERE id IN ("_s
-        + QStringList(ids.size(), u"?"_s).join(u',') + u")"_s;
+    const QString sql = u"UPDATE pending_mutation SET state = ? WHERE id IN ("_s +
+                        QStringList(ids.size(), u"?"_s).join(u',') + u")"_s;
     StatementArguments arguments{rawText(state)};
     for (const QString& id : ids)
         arguments.push_back(id);

@@ -87,11 +87,13 @@ QStringList TableDefinition::statements() const {
                 quotedIdentifier(QString(name_ + u"_on_"_s + c.name_)), quotedIdentifier(name_),
                 quotedIdentifier(c.name_)));
     }
-    return QStringList{u"CREATE TABLE %1 (%2)"_s.arg(quotedIdentifier(name_), columnTexts.join(u", "_s))}
-        + indexes;
+    return QStringList{
+               u"CREATE TABLE %1 (%2)"_s.arg(quotedIdentifier(name_), columnTexts.join(u", "_s))} +
+           indexes;
 }
 
-void createTable(Database& db, const QString& name, const std::function<void(TableDefinition&)>& define) {
+void createTable(Database& db, const QString& name,
+                 const std::function<void(TableDefinition&)>& define) {
     TableDefinition table(name);
     define(table);
     for (const QString& statement : table.statements())

@@ -29,7 +29,8 @@ public:
     explicit HTTPCookieStorage(QObject* parent = nullptr);
     ~HTTPCookieStorage() override;
 
-    // The store of URLSession::shared(). Made on first use; call it on the main thread.
+    // The store of URLSession::shared(), keeping its persistent cookies in the keychain.
+    // Made on first use; call it on the main thread.
     static HTTPCookieStorage& shared();
 
     // Every cookie held that has not expired.

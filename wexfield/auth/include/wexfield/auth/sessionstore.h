@@ -5,6 +5,7 @@
 #include "wexfield/auth/sessionevent.h"
 
 #include "wexfield/core/asyncstream.h"
+#include "wexfield/net/authcredentialsproviding.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -19,9 +20,10 @@ namespace wx {
 
 // The one owner of the signed-in session: restores it from the secret store, takes it at
 // sign-in, drops it at sign-out, switches the active organisation, announces changes
-// as SessionEvent streams, and refreshes the credentials once for many callers.
+// as SessionEvent streams, and refreshes the credentials once for many callers. As an
+// HTTPClient's credentials it gives the bearer token and refreshes after a 401.
 // Lives on the thread that made it (the main thread); its state changes only there.
-class SessionStore : public std::enable_shared_from_this<SessionStore> {
+class SessionStore : public AuthCredentialsProviding, public std::enable_shared_from_this<SessionStore> {
 public:
     // The caller's refresh operation: from the current session to a refreshed one.
     using RefreshHandler = std::function<QCoro::Task<Session>(Session)>;
@@ -50,11 +52,12 @@ public:
     AsyncStream<SessionEvent> events();
 
     // The current session's bearer token, whatever its expiry says.
-    QCoro::Task<std::optional<QString>> currentBearer();
+    QCoro::Task<std::optional<QString>> currentBearer() override;
     // Runs the refresh handler once for every caller that arrives while it runs. The
     // caller that started it gets WXError::unauthorized when it fails (and expired is
-    // announced once); callers that joined get the failure itself.
-    QCoro::Task<void> refreshCredentials();
+    // announced once); callers that joined get the failure itself. A result that comes
+    // back after a sign-out, or after another user's session was taken, is dropped.
+    QCoro::Task<void> refreshCredentials() override;
 
 private:
     SessionStore(std::shared_ptr<SecretStore> secrets, RefreshHandler refreshHandler);
@@ -62,7 +65,7 @@ private:
     static QCoro::Task<void> runRefresh(std::shared_ptr<SessionStore> self, Session session);
     void broadcast(const SessionEvent& event);
     void persist();
-    void acceptRefreshed(Session refreshed);
+    void acceptRefreshed(Session refreshed, const QString& refreshedUserID);
 
     const std::shared_ptr<SecretStore> secrets_;
     const RefreshHandler refreshHandler_;

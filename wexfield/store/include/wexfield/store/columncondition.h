@@ -10,7 +10,8 @@ class Condition {
 public:
     Condition() = default; // matches every row
     Condition(QString sql, StatementArguments arguments)
-        : sql_(std::move(sql)), arguments_(std::move(arguments)) {}
+        : sql_(std::move(sql))
+        , arguments_(std::move(arguments)) {}
 
     bool matchesEveryRow() const { return sql_.isEmpty(); }
     const QString& sql() const { return sql_; }
@@ -26,7 +27,8 @@ private:
 // A column named in the code, for conditions and orderings.
 class Column {
 public:
-    constexpr explicit Column(const char* name) : name_(name) {}
+    constexpr explicit Column(const char* name)
+        : name_(name) {}
 
     const char* name() const { return name_; }
     QString quotedName() const;

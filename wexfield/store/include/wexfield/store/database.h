@@ -22,7 +22,8 @@ public:
 
 private:
     friend class Database;
-    explicit Row(void* statement) : statement_(statement) {}
+    explicit Row(void* statement)
+        : statement_(statement) {}
     void* statement_;
 };
 
@@ -43,7 +44,8 @@ public:
     // Runs one query and calls onRow for each row, in order.
     void forEachRow(const QString& sql, const StatementArguments& arguments,
                     const std::function<void(const Row&)>& onRow);
-    QList<QList<DatabaseValue>> fetchRows(const QString& sql, const StatementArguments& arguments = {});
+    QList<QList<DatabaseValue>> fetchRows(const QString& sql,
+                                          const StatementArguments& arguments = {});
 
     // Rows changed by the last INSERT, UPDATE or DELETE.
     std::int64_t changesCount() const;

@@ -19,11 +19,14 @@ public:
     DatabaseValue() = default;
     DatabaseValue(std::nullptr_t) {}
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    DatabaseValue(I value) : storage_(std::int64_t(value)) {}
-    DatabaseValue(double value) : storage_(value) {}
-    DatabaseValue(QString text) : storage_(std::move(text)) {}
-    DatabaseValue(QByteArray bytes) : storage_(std::move(bytes)) {}
+    requires(!std::same_as<I, bool>) DatabaseValue(I value)
+        : storage_(std::int64_t(value)) {}
+    DatabaseValue(double value)
+        : storage_(value) {}
+    DatabaseValue(QString text)
+        : storage_(std::move(text)) {}
+    DatabaseValue(QByteArray bytes)
+        : storage_(std::move(bytes)) {}
     // A C string would silently become a BLOB through QByteArray's implicit constructor.
     DatabaseValue(const char*) = delete;
 

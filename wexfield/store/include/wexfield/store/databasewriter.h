@@ -45,7 +45,8 @@ private:
     void writeInTransaction(const Body& body);
     void readInTransaction(const Body& body);
 
-    template <class F, class Run> static std::invoke_result_t<F&, Database&> withResult(F& body, Run run) {
+    template <class F, class Run>
+    static std::invoke_result_t<F&, Database&> withResult(F& body, Run run) {
         using Result = std::invoke_result_t<F&, Database&>;
         if constexpr (std::is_void_v<Result>) {
             run([&](Database& db) { body(db); });

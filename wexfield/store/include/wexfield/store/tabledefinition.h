@@ -15,7 +15,9 @@ enum class ColumnType { text, integer, blob, datetime };
 // One column of a table being defined; the modifiers chain.
 class ColumnDefinition {
 public:
-    ColumnDefinition(QString name, ColumnType type) : name_(std::move(name)), type_(type) {}
+    ColumnDefinition(QString name, ColumnType type)
+        : name_(std::move(name))
+        , type_(type) {}
 
     // A TEXT (or other non-INTEGER) primary key is also NOT NULL: SQLite would accept NULL.
     ColumnDefinition& primaryKey();
@@ -40,7 +42,8 @@ private:
 // A table with its columns in order and its single-column indexes.
 class TableDefinition {
 public:
-    explicit TableDefinition(QString name) : name_(std::move(name)) {}
+    explicit TableDefinition(QString name)
+        : name_(std::move(name)) {}
 
     ColumnDefinition& column(QString name, ColumnType type);
 
@@ -53,6 +56,7 @@ private:
 };
 
 // Creates the table that define() describes, with its indexes; fails if it exists.
-void createTable(Database& db, const QString& name, const std::function<void(TableDefinition&)>& define);
+void createTable(Database& db, const QString& name,
+                 const std::function<void(TableDefinition&)>& define);
 
 } // namespace wx

@@ -20,7 +20,8 @@ struct PunchRecord {
 
     static constexpr auto fields() {
         return std::tuple{wx::field("eventId", &PunchRecord::eventId),
-                          wx::field("direction", &PunchRecord::direction), wx::field("at", &PunchRecord::at)};
+                          wx::field("direction", &PunchRecord::direction),
+                          wx::field("at", &PunchRecord::at)};
     }
 };
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tallyworth/api/punchevent.h"
+#include "tallyworth/api/timerecords.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The model's three values in the user-defaults store, each UTF-8 JSON held as bytes.
+namespace tallyworth::caches {
+
+inline const QString profileKey = QStringLiteral("tallyworth.profile");
+inline const QString projectsKey = QStringLiteral("tallyworth.projectsCache");
+inline const QString queuedOpenKey = QStringLiteral("tallyworth.queuedOpen");
+
+// The signed-in user: one object of the texts "email", "name", "org" and "role", member
+// names as written. isManager is not kept; it follows from the role when read.
+QByteArray encodeProfile(const TimeUser& user);
+// None unless the bytes are one object of texts with an "email"; the other members have
+// defaults.
+std::optional<TimeUser> decodeProfile(const QByteArray& data);
+
+// The project list: objects of the texts "id" (decimal) and "name", in list order.
+std::optional<QByteArray> encodeProjects(const QList<TimeProject>& projects);
+// None unless the bytes are a list of objects of texts; objects without a decimal "id"
+// or without a "name" are skipped.
+std::optional<QList<TimeProject>> decodeProjects(const QByteArray& data);
+
+// The queued clock-in, in its wire form.
+std::optional<QByteArray> encodeQueuedOpen(const PunchEvent& event);
+std::optional<PunchEvent> decodeQueuedOpen(const QByteArray& data);
+
+} // namespace tallyworth::caches

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+namespace wx {
+class HTTPClient;
+}
+
+namespace tallyworth {
+
+// The client of the running app, from the compiled-in settings: identity "time" /
+// "Tallyworth" with the service base URL, the shared URL session, no credentials and
+// the default retry policy. Stops the process when the base URL setting is no URL.
+std::shared_ptr<wx::HTTPClient> makeDefaultClient();
+
+} // namespace tallyworth

@@ -1,0 +1,225 @@
+#pragma once
+
+#include "tallyworth/api/punchevent.h"
+#include "tallyworth/api/timerecords.h"
+
+#include "wexfield/core/asyncstream.h"
+#include "wexfield/core/date.h"
+#include "wexfield/domain/punch.h"
+#include "wexfield/store/databasemanager.h"
+#include "wexfield/store/outbox.h"
+#include "wexfield/sync/networkstate.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace os {
+class UserDefaults;
+}
+
+namespace wx {
+class HTTPClient;
+class SyncEngine;
+} // namespace wx
+
+namespace tallyworth {
+
+// The app's one model: everything the screens show, and the operations they call. It
+// lives on the main thread; its asynchronous operations suspend only while they await
+// the HTTP client, the sync engine or one another.
+//
+// Each observable property has a change signal that fires only when the value really
+// changes (texts by canonical equivalence, records field by field).
+//
+// QML reads the model through the properties below and calls the start* operations,
+// which start the work on the next turn of the event loop and return at once; the
+// outcome shows only through the properties. Absent optional values read as undefined.
+//   phase              Phase (signedOut, ready); isReady is phase == ready
+//   user               undefined, or {email, name, org, role, isManager}
+//   projects           list of {id, name, projectCode, status}, in the service's order
+//                      (projectCode and status undefined when absent): a picker model
+//                      with textRole "name" and valueRole "id"
+//   selectedProjectID  read-write: a project id, or undefined for none
+//   task               read-write: the task text as typed
+//   openPunch          undefined, or {id, workDate, clockIn, clockOut, breakMinutes,
+//                      totalMinutes, status, projectId, task}; clockIn and clockOut are
+//                      Date values
+//   queuedOpenEvent    undefined, or {eventId, direction, at, projectId, task}; at is a Date
+//   isClockedIn        an open punch or a queued clock-in exists
+//   queuedCount, dayMinutes, sessions   whole numbers
+//   isOnline           the latest network state is online
+//   lastError          undefined, or the error text (possibly empty)
+//   isBusy             a sign-in or punch is running
+//   workedToday(now)   seconds worked today at the Date now
+class TimeStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(bool isReady READ isReady NOTIFY phaseChanged)
+    Q_PROPERTY(QVariant user READ userValue NOTIFY userChanged)
+    Q_PROPERTY(QVariantList projects READ projectsValue NOTIFY projectsChanged)
+    Q_PROPERTY(QVariant selectedProjectID READ selectedProjectIDValue WRITE setSelectedProjectIDValue
+                   NOTIFY selectedProjectIDChanged)
+    Q_PROPERTY(QString task READ task WRITE setTask NOTIFY taskChanged)
+    Q_PROPERTY(QVariant openPunch READ openPunchValue NOTIFY openPunchChanged)
+    Q_PROPERTY(QVariant queuedOpenEvent READ queuedOpenEventValue NOTIFY queuedOpenEventChanged)
+    Q_PROPERTY(bool isClockedIn READ isClockedIn NOTIFY isClockedInChanged)
+    Q_PROPERTY(qint64 queuedCount READ queuedCount NOTIFY queuedCountChanged)
+    Q_PROPERTY(qint64 dayMinutes READ dayMinutes NOTIFY dayMinutesChanged)
+    Q_PROPERTY(qint64 sessions READ sessions NOTIFY sessionsChanged)
+    Q_PROPERTY(bool isOnline READ isOnline NOTIFY networkStateChanged)
+    Q_PROPERTY(QVariant lastError READ lastErrorValue NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+
+public:
+    enum class Phase { signedOut, ready };
+    Q_ENUM(Phase)
+
+    // Makes the stream of network states that the model follows for its whole life.
+    using NetworkStates = std::function<wx::AsyncStream<wx::NetworkState>()>;
+    static wx::AsyncStream<wx::NetworkState> systemNetworkStates();
+
+    // The model of the running app: the database "tallyworth.sqlite" in the "Tallyworth"
+    // folder of the XDG data location (in memory, with an error text, when that fails),
+    // the default client and the application's own user-defaults store.
+    static std::unique_ptr<TimeStore> live();
+
+    // Without a client the default one is built from the compiled-in settings.
+    TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClient> client,
+              os::UserDefaults& profileStore, NetworkStates networkStates = &systemNetworkStates,
+              QObject* parent = nullptr);
+    ~TimeStore() override;
+
+    // Observable state.
+    Phase phase() const { return phase_; }
+    bool isReady() const { return phase_ == Phase::ready; }
+    const std::optional<TimeUser>& user() const { return user_; }
+    const QList<TimeProject>& projects() const { return projects_; }
+    const std::optional<ServerPunch>& openPunch() const { return openPunch_; }
+    const std::optional<PunchEvent>& queuedOpenEvent() const { return queuedOpenEvent_; }
+    qint64 queuedCount() const { return queuedCount_; }
+    qint64 dayMinutes() const { return dayMinutes_; }
+    qint64 sessions() const { return sessions_; }
+    const wx::NetworkState& networkState() const { return networkState_; }
+    bool isOnline() const;
+    const std::optional<QString>& lastError() const { return lastError_; }
+    bool isBusy() const { return isBusy_; }
+    const std::optional<qint64>& selectedProjectID() const { return selectedProjectID_; }
+    const QString& task() const { return task_; }
+
+    // Written by the punch screen's picker and task field.
+    void setSelectedProjectID(std::optional<qint64> id);
+    void setTask(const QString& task);
+
+    // An open punch or a clock-in queued offline.
+    bool isClockedIn() const;
+    // Today's booked minutes plus the running part of the open or queued session.
+    double workedToday(wx::Date now) const;
+    Q_INVOKABLE double workedToday(const QDateTime& now) const;
+
+    // Operations; none of them throws: failures end in lastError, the phase or the queue.
+    QCoro::Task<void> bootstrap();
+    QCoro::Task<void> signIn(QString email, QString password);
+    QCoro::Task<void> signOut();
+    QCoro::Task<void> clockIn();
+    QCoro::Task<void> clockOut();
+    QCoro::Task<void> refreshProjects();
+    QCoro::Task<void> refreshToday();
+    QCoro::Task<void> replayQueue();
+
+    // For the screens: each starts its operation on the next turn of the event loop.
+    Q_INVOKABLE void startBootstrap();
+    Q_INVOKABLE void startSignIn(const QString& email, const QString& password);
+    Q_INVOKABLE void startSignOut();
+    // Clocks out when the model counts the user as clocked in when the work starts,
+    // else clocks in.
+    Q_INVOKABLE void startPunch();
+
+    // Sets the error text; used by live() for the disk-store failure.
+    void setLastError(std::optional<QString> text);
+
+Q_SIGNALS:
+    void phaseChanged();
+    void userChanged();
+    void projectsChanged();
+    void selectedProjectIDChanged();
+    void taskChanged();
+    void openPunchChanged();
+    void queuedOpenEventChanged();
+    void isClockedInChanged();
+    void queuedCountChanged();
+    void dayMinutesChanged();
+    void sessionsChanged();
+    void networkStateChanged();
+    void lastErrorChanged();
+    void isBusyChanged();
+
+private:
+    template <class T> void assign(T& property, T value, void (TimeStore::*changed)());
+    void setPhase(Phase phase);
+    void setUser(std::optional<TimeUser> user);
+    void setProjects(QList<TimeProject> projects);
+    void setOpenPunch(std::optional<ServerPunch> punch);
+    void setQueuedOpenEvent(std::optional<PunchEvent> event);
+    void setQueuedCount(qint64 count);
+    void setDayMinutes(qint64 minutes);
+    void setSessions(qint64 sessions);
+    void setNetworkState(wx::NetworkState state);
+    void setBusy(bool busy);
+
+    QVariant userValue() const;
+    QVariantList projectsValue() const;
+    QVariant selectedProjectIDValue() const;
+    void setSelectedProjectIDValue(const QVariant& id);
+    QVariant openPunchValue() const;
+    QVariant queuedOpenEventValue() const;
+    QVariant lastErrorValue() const;
+
+    void restoreProfile();
+    void restoreProjectsCache();
+    void restoreQueueState();
+    void persistProfile(const TimeUser& user);
+    void persistQueueState();
+    void refreshQueuedCount();
+
+    template <class Request> QCoro::Task<void> performPunch(Request request, wx::Punch::Direction direction);
+    void mirror(const ServerPunch& punch, wx::Punch::Direction direction);
+    void queueOffline(wx::Punch::Direction direction);
+    void deleteServiceCookies();
+
+    QCoro::Task<void> followNetworkState(wx::NetworkState state);
+    static QCoro::Task<void> observeReachability(QPointer<TimeStore> model, NetworkStates networkStates,
+                                                 std::stop_token stop);
+
+    wx::DatabaseManager database_;
+    std::shared_ptr<wx::HTTPClient> client_;
+    os::UserDefaults& profileStore_;
+    wx::Outbox outbox_;
+    std::shared_ptr<wx::SyncEngine> syncEngine_;
+
+    Phase phase_ = Phase::signedOut;
+    std::optional<TimeUser> user_;
+    QList<TimeProject> projects_;
+    std::optional<ServerPunch> openPunch_;
+    std::optional<PunchEvent> queuedOpenEvent_;
+    qint64 queuedCount_ = 0;
+    qint64 dayMinutes_ = 0;
+    qint64 sessions_ = 0;
+    wx::NetworkState networkState_ = wx::NetworkState::online(false, false);
+    std::optional<QString> lastError_;
+    bool isBusy_ = false;
+    std::optional<qint64> selectedProjectID_;
+    QString task_;
+
+    // Ends the reachability loop when the model goes.
+    std::stop_source reachabilityStop_;
+};
+
+} // namespace tallyworth

@@ -1,0 +1,113 @@
+// Punching online, the local punch mirror and the offline queue.
+#include "tallyworth/model/timestore.h"
+
+#include "outcome.h"
+#include "spacetrimming.h"
+#include "tallyworth/api/timerequests.h"
+#include "tallyworth/model/caches.h"
+#include "tallyworth/model/errortext.h"
+#include "tallyworth/store/punchrecord.h"
+
+#include "wexfield/core/jsoncoding.h"
+#include "wexfield/net/httpclient.h"
+#include "wexfield/store/databaserecord.h"
+
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+using Direction = wx::Punch::Direction;
+
+namespace tallyworth {
+
+namespace {
+
+QString newUUIDText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+} // namespace
+
+QCoro::Task<void> TimeStore::clockIn() {
+    if (!selectedProjectID_) {
+        setLastError(u"Select a project before clocking in."_s);
+        co_return;
+    }
+    const QString task = trimmingSpaces(task_);
+    if (task.isEmpty()) {
+        setLastError(u"Add a task before clocking in."_s);
+        co_return;
+    }
+    co_await performPunch(ClockInRequest{*selectedProjectID_, task}, Direction::in);
+}
+
+QCoro::Task<void> TimeStore::clockOut() { co_await performPunch(ClockOutRequest{}, Direction::out); }
+
+template <class Request> QCoro::Task<void> TimeStore::performPunch(Request request, Direction direction) {
+    const QPointer<TimeStore> self(this);
+    setBusy(true);
+    setLastError(std::nullopt);
+    Outcome<PunchResponse> answer = co_await attempt(client_->send(std::move(request)));
+    if (!self)
+        co_return;
+
+    const std::optional<wx::WXError> error = answer.value ? std::nullopt : wxErrorOf(answer.error);
+    if (!answer.value && error && *error == wx::WXError::offline()) {
+        // No service: the punch is stamped here and waits in the outbox.
+        queueOffline(direction);
+        setBusy(false);
+        co_return;
+    }
+    if (!answer.value && !error) {
+        setLastError(textualDescription(answer.error));
+        setBusy(false);
+        co_return;
+    }
+    if (answer.value)
+        mirror(answer.value->punch, direction);
+    else
+        setLastError(serviceErrorText(answer.error));
+    // The open punch, the minutes and the sessions come only from today's status.
+    co_await refreshToday();
+    if (!self)
+        co_return;
+    setBusy(false);
+}
+
+void TimeStore::mirror(const ServerPunch& punch, Direction direction) {
+    const wx::Date at = direction == Direction::in ? wx::dateFromSecondsSince1970(punch.clockIn)
+                        : punch.clockOut        ? wx::dateFromSecondsSince1970(*punch.clockOut)
+                                                : std::chrono::system_clock::now();
+    const QString directionText = wx::rawText(direction);
+    const PunchRecord record{QString::number(punch.id) + u'-' + directionText, directionText, at};
+    try {
+        database_.writer()->write([&](wx::Database& db) { wx::save(db, record); });
+    } catch (...) {
+        // The mirror is a local record only; a failed save changes nothing the user sees.
+    }
+}
+
+void TimeStore::queueOffline(Direction direction) {
+    const QString eventId = newUUIDText();
+    const double at = wx::secondsSince1970(std::chrono::system_clock::now());
+    std::optional<qint64> projectId;
+    std::optional<QString> task;
+    if (direction == Direction::in) {
+        // Read now, after the failed request: edits made meanwhile are what is queued.
+        projectId = selectedProjectID_;
+        task = trimmingSpaces(task_);
+    }
+    PunchEvent event{eventId, wx::rawText(direction), at, projectId, task};
+    try {
+        const QByteArray payload = wx::JSONCoding::encoder().encode(event);
+        outbox_.enqueue(wx::PendingMutation{newUUIDText(), u"punch"_s, eventId, u"api/attendance/punch-batch"_s,
+                                            u"POST"_s, payload, eventId, std::nullopt,
+                                            std::chrono::system_clock::now(), 0, wx::PendingMutation::State::pending});
+    } catch (...) {
+        setLastError(u"Could not queue the punch: "_s + textualDescription(std::current_exception()));
+        return;
+    }
+    setQueuedOpenEvent(direction == Direction::in ? std::optional(std::move(event)) : std::nullopt);
+    persistQueueState();
+    refreshQueuedCount();
+    setLastError(std::nullopt);
+}
+
+} // namespace tallyworth

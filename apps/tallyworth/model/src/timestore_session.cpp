@@ -1,0 +1,90 @@
+// Sign-in, the start-up check and sign-out.
+#include "tallyworth/model/timestore.h"
+
+#include "outcome.h"
+#include "tallyworth/api/timerequests.h"
+#include "tallyworth/model/caches.h"
+#include "tallyworth/model/errortext.h"
+
+#include "os/urlloading/httpcookiestorage.h"
+#include "os/userdefaults/userdefaults.h"
+#include "wexfield/core/buildsettings.h"
+#include "wexfield/net/httpclient.h"
+
+namespace tallyworth {
+
+QCoro::Task<void> TimeStore::bootstrap() {
+    if (!user_)
+        co_return;
+    const QPointer<TimeStore> self(this);
+    Outcome<MeResponse> answer = co_await attempt(client_->send(MeRequest{}));
+    if (!self)
+        co_return;
+    if (answer.value) {
+        setUser(answer.value->user);
+        setPhase(Phase::ready);
+        co_await refreshProjects();
+        if (!self)
+            co_return;
+        co_await refreshToday();
+        co_return;
+    }
+    // Only the service's refusal of the session signs out; anything else keeps the
+    // cached user working.
+    const std::optional<wx::WXError> error = wxErrorOf(answer.error);
+    const bool refused = error && (error->is<wx::WXError::Unauthorized>() ||
+                                   (error->is<wx::WXError::Http>() && error->as<wx::WXError::Http>()->status == 401));
+    setPhase(refused ? Phase::signedOut : Phase::ready);
+}
+
+QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
+    const QPointer<TimeStore> self(this);
+    setBusy(true);
+    setLastError(std::nullopt);
+    Outcome<LoginResponse> answer = co_await attempt(client_->send(LoginRequest{email, password}));
+    if (!self)
+        co_return;
+    if (answer.value) {
+        setUser(answer.value->user);
+        persistProfile(answer.value->user);
+        setPhase(Phase::ready);
+        co_await refreshProjects();
+        if (!self)
+            co_return;
+        co_await refreshToday();
+        if (!self)
+            co_return;
+    } else {
+        setLastError(serviceErrorText(answer.error));
+    }
+    setBusy(false);
+}
+
+QCoro::Task<void> TimeStore::signOut() {
+    const QPointer<TimeStore> self(this);
+    // Sent before the cookies go, so that it still carries the session. Its failure
+    // does not stop the local sign-out.
+    co_await attempt(client_->send(LogoutRequest{}));
+    if (!self)
+        co_return;
+    setUser(std::nullopt);
+    setOpenPunch(std::nullopt);
+    setProjects({});
+    setPhase(Phase::signedOut);
+    profileStore_.removeObject(caches::profileKey);
+    deleteServiceCookies();
+}
+
+void TimeStore::deleteServiceCookies() {
+    os::HTTPCookieStorage& storage = os::HTTPCookieStorage::shared();
+    const auto cookies = storage.cookies();
+    if (cookies.isEmpty())
+        return;
+    const QString webDomain = QString::fromUtf8(wx::buildsettings::webDomain);
+    for (const auto& cookie : cookies) {
+        if (cookie.domain().contains(webDomain, Qt::CaseSensitive))
+            storage.deleteCookie(cookie);
+    }
+}
+
+} // namespace tallyworth

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "testclient.h"
+
+#include "tallyworth/model/timestore.h"
+
+#include "os/pathmonitor/scriptedpathsource.h"
+#include "os/userdefaults/userdefaults.h"
+#include "wexfield/store/databasemanager.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+namespace modeltest {
+
+// One installation of the app: its database file and user-defaults store in a temporary
+// folder, a network that the test reports up and down, and the model on them, which can
+// be closed and opened again like an app that restarts.
+class ModelWorld {
+public:
+    // In a temporary folder of its own.
+    explicit ModelWorld(const QUrl& serviceURL, double timeoutSeconds = 60);
+    // In a folder that outlives it (another process may open it again).
+    ModelWorld(const QString& folder, const QUrl& serviceURL, double timeoutSeconds = 60);
+    ~ModelWorld();
+    ModelWorld(const ModelWorld&) = delete;
+    ModelWorld& operator=(const ModelWorld&) = delete;
+
+    // Builds the model on the installation (closing one that is open).
+    tallyworth::TimeStore& open();
+    // The model goes; returns when its reachability loop has ended.
+    void close();
+    tallyworth::TimeStore& model() const { return *model_; }
+
+    // The client of the next open(): the app's client for this service.
+    void useService(const QUrl& serviceURL, double timeoutSeconds = 60);
+    const std::shared_ptr<wx::HTTPClient>& client() const { return client_; }
+    // The waits between retries that the client asked for.
+    const QList<double>& waits() const { return *waits_; }
+
+    // Reports the network through the open model's path monitor.
+    void reportNetwork(bool online, bool expensive = false);
+    // The path monitor of the open model has been cancelled.
+    bool isNetworkCancelled() const;
+
+    os::UserDefaults& defaults() { return *defaults_; }
+    QString databasePath() const;
+    // Another handle on the model's database file, for checks.
+    wx::DatabaseManager database() const;
+    const QString& folder() const { return folder_; }
+
+private:
+    std::unique_ptr<QTemporaryDir> temporary_;
+    QString folder_;
+    std::unique_ptr<os::UserDefaults> defaults_;
+    RecordedWaits waits_ = std::make_shared<QList<double>>();
+    std::shared_ptr<wx::HTTPClient> client_;
+    std::shared_ptr<os::ScriptedPathSource> network_;
+    std::unique_ptr<tallyworth::TimeStore> model_;
+};
+
+} // namespace modeltest
