@@ -16,12 +16,17 @@ template <class T> struct Outcome {
     std::exception_ptr error;
 };
 
+// The awaited value is kept in a named variable first: GCC 12 destroys a co_await result
+// too early when it sits inside a braced initializer.
 template <class T> QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> task) {
+    Outcome<T> outcome;
     try {
-        co_return Outcome<T>{co_await task, nullptr};
+        T value = co_await task;
+        outcome.value.emplace(std::move(value));
     } catch (...) {
-        co_return Outcome<T>{std::nullopt, std::current_exception()};
+        outcome.error = std::current_exception();
     }
+    co_return outcome;
 }
 
 // The same for a call without a value: its error, or none.
@@ -30,12 +35,13 @@ struct Completion {
 };
 
 inline QCoro::Task<Completion> attempt(QCoro::Task<void> task) {
+    Completion completion;
     try {
         co_await task;
-        co_return Completion{};
     } catch (...) {
-        co_return Completion{std::current_exception()};
+        completion.error = std::current_exception();
     }
+    co_return completion;
 }
 
 // The error as a WXError, or none when it is of another kind.

@@ -72,6 +72,13 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     } catch (...) {
         setLastError(textualDescription(std::current_exception()));
     }
+    // Entries in flight now were left by a process that ended during a replay. They are
+    // waiting again: without this they would be neither counted nor ever replayed when
+    // nothing else is queued.
+    try {
+        outbox_.recoverInFlight();
+    } catch (...) {
+    }
     restoreProfile();
     restoreProjectsCache();
     restoreQueueState();
@@ -217,7 +224,12 @@ void TimeStore::startSignOut() {
 }
 
 void TimeStore::startPunch() {
-    QTimer::singleShot(0, this, [this] { isClockedIn() ? clockOut() : clockIn(); });
+    QTimer::singleShot(0, this, [this] {
+        if (isClockedIn())
+            clockOut();
+        else
+            clockIn();
+    });
 }
 
 // The caches, restored at construction in this order.

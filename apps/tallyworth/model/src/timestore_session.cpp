@@ -23,10 +23,7 @@ QCoro::Task<void> TimeStore::bootstrap() {
     if (answer.value) {
         setUser(answer.value->user);
         setPhase(Phase::ready);
-        co_await refreshProjects();
-        if (!self)
-            co_return;
-        co_await refreshToday();
+        co_await refreshProjectsAndToday();
         co_return;
     }
     // Only the service's refusal of the session signs out; anything else keeps the
@@ -48,10 +45,7 @@ QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
         setUser(answer.value->user);
         persistProfile(answer.value->user);
         setPhase(Phase::ready);
-        co_await refreshProjects();
-        if (!self)
-            co_return;
-        co_await refreshToday();
+        co_await refreshProjectsAndToday();
         if (!self)
             co_return;
     } else {

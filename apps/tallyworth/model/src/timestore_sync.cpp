@@ -49,6 +49,13 @@ QCoro::Task<void> TimeStore::refreshToday() {
         setLastError(textualDescription(answer.error));
 }
 
+QCoro::Task<void> TimeStore::refreshProjectsAndToday() {
+    const QPointer<TimeStore> self(this);
+    co_await refreshProjects();
+    if (self)
+        co_await refreshToday();
+}
+
 QCoro::Task<void> TimeStore::replayQueue() {
     refreshQueuedCount();
     if (queuedCount_ <= 0 && !queuedOpenEvent_)
@@ -86,12 +93,8 @@ QCoro::Task<void> TimeStore::followNetworkState(wx::NetworkState state) {
         co_return;
     const QPointer<TimeStore> self(this);
     co_await replayQueue();
-    if (!self || phase_ != Phase::ready)
-        co_return;
-    co_await refreshProjects();
-    if (!self)
-        co_return;
-    co_await refreshToday();
+    if (self && phase_ == Phase::ready)
+        co_await refreshProjectsAndToday();
 }
 
 QCoro::Task<void> TimeStore::observeReachability(QPointer<TimeStore> model, NetworkStates networkStates,

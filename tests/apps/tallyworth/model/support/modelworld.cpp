@@ -1,5 +1,6 @@
 #include "modelworld.h"
 
+#include "wexfield/store/databaserecord.h"
 #include "wexfield/sync/reachability.h"
 
 #include <wxtest/async.h>
@@ -58,5 +59,9 @@ bool ModelWorld::isNetworkCancelled() const { return network_ && network_->isCan
 QString ModelWorld::databasePath() const { return QDir(folder_).filePath(u"tallyworth.sqlite"_s); }
 
 wx::DatabaseManager ModelWorld::database() const { return wx::DatabaseManager(databasePath()); }
+
+QList<wx::PendingMutation> outboxEntries(const wx::DatabaseManager& database) {
+    return database.writer()->read([](wx::Database& db) { return wx::fetchAll<wx::PendingMutation>(db); });
+}
 
 } // namespace modeltest

@@ -7,6 +7,7 @@
 #include "os/pathmonitor/scriptedpathsource.h"
 #include "os/userdefaults/userdefaults.h"
 #include "wexfield/store/databasemanager.h"
+#include "wexfield/store/pendingmutation.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -60,5 +61,8 @@ private:
     std::shared_ptr<os::ScriptedPathSource> network_;
     std::unique_ptr<tallyworth::TimeStore> model_;
 };
+
+// Every outbox entry, whatever its state, in the order they were queued.
+QList<wx::PendingMutation> outboxEntries(const wx::DatabaseManager& database);
 
 } // namespace modeltest

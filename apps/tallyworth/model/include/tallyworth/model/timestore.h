@@ -194,6 +194,7 @@ private:
     void queueOffline(wx::Punch::Direction direction);
     void deleteServiceCookies();
 
+    QCoro::Task<void> refreshProjectsAndToday();
     QCoro::Task<void> followNetworkState(wx::NetworkState state);
     static QCoro::Task<void> observeReachability(QPointer<TimeStore> model, NetworkStates networkStates,
                                                  std::stop_token stop);

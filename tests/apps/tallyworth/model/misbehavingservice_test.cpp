@@ -1,0 +1,160 @@
+// A service that answers garbage, storms of 5xx, abusive Retry-After values, silence or
+// dropped connections: the model stays usable, shows the right text and queues punches
+// where it should, without blocking the main thread.
+#include "signedin.h"
+
+#include "timeservice/testing/testserver.h"
+
+#include <wxtest/async.h>
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+using modeltest::requestPaths;
+using tallyworth::TimeStore;
+using timeservice::testing::PlannedFault;
+
+namespace {
+
+constexpr double shortTimeout = 0.4;
+// Qt sends a request again on a new connection when one closes without an answer; a
+// fault must outlast those tries to reach the client.
+constexpr int connectionTries = 10;
+const QString today = u"api/attendance/today"_s;
+const QString clockInPath = u"api/attendance/clock-in"_s;
+
+PlannedFault withRetryAfter(PlannedFault fault, QByteArray value) {
+    fault.headers = {{"Retry-After", std::move(value)}};
+    return fault;
+}
+
+class MisbehavingService : public modeltest::SignedIn {
+protected:
+    MisbehavingService() : SignedIn(shortTimeout) {}
+
+    // Runs the operation and counts how often a 10 ms timer fired on the main thread
+    // meanwhile.
+    int ticksDuring(QCoro::Task<void> operation) {
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start();
+        wxtest::run(std::move(operation));
+        return ticks;
+    }
+
+    // The clock-in works again once the service behaves.
+    void expectUsable() {
+        server.clearFaults();
+        wxtest::run(model().clockIn());
+        EXPECT_TRUE(model().openPunch());
+        EXPECT_FALSE(model().isBusy());
+    }
+};
+
+} // namespace
+
+TEST_F(MisbehavingService, AStormOf5xxEndsAfterTheRetriesWithItsText) {
+    server.planFault(PlannedFault::answer(today, 503, "busy", 10));
+    wxtest::run(model().refreshToday());
+    EXPECT_EQ(model().lastError(), u"retriesExhausted(lastStatus: 503)"_s);
+    EXPECT_EQ(modeltest::countRequests(server, today), 4);
+    ASSERT_EQ(world.waits().size(), 3);
+    for (qsizetype i = 0; i < 3; ++i) {
+        EXPECT_GE(world.waits()[i], 0);
+        EXPECT_LE(world.waits()[i], 0.5 * (1 << i));
+    }
+    // A punch is never retried: one 503 is its answer.
+    server.clearFaults();
+    server.planFault(PlannedFault::answer(clockInPath, 503, "busy", 10));
+    wxtest::run(model().clockIn());
+    EXPECT_EQ(model().lastError(), u"Server error (503)."_s);
+    EXPECT_EQ(modeltest::countRequests(server, clockInPath), 1);
+    EXPECT_EQ(model().queuedCount(), 0);
+    expectUsable();
+}
+
+TEST_F(MisbehavingService, RetryAfterNeverMakesTheClientWaitBeyondItsCap) {
+    struct Case {
+        QByteArray retryAfter;
+        double lowest, highest;
+    };
+    const std::vector<Case> cases = {
+        {"1000000000", 30, 30}, {"inf", 30, 30}, {"-5", 0, 0}, {"soon", 0, 0.5}, {"2.5", 2.5, 2.5},
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = world.waits().size();
+        server.planFault(withRetryAfter(PlannedFault::answer(u"api/projects"_s, 429, {}, 1), c.retryAfter));
+        wxtest::run(model().refreshProjects());
+        ASSERT_EQ(world.waits().size(), before + 1) << c.retryAfter.toStdString();
+        EXPECT_GE(world.waits().last(), c.lowest) << c.retryAfter.toStdString();
+        EXPECT_LE(world.waits().last(), c.highest) << c.retryAfter.toStdString();
+        EXPECT_FALSE(model().projects().isEmpty());
+    }
+    EXPECT_EQ(model().lastError(), std::nullopt);
+}
+
+TEST_F(MisbehavingService, ASilentServiceTimesOutAndThePunchIsQueuedWithoutBlocking) {
+    server.planFault(PlannedFault::delay(clockInPath, 60000));
+    const int ticks = ticksDuring(model().clockIn());
+    EXPECT_GT(ticks, 3);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_TRUE(model().queuedOpenEvent());
+    EXPECT_FALSE(model().isBusy());
+    // No refresh of today after a punch that went to the queue.
+    EXPECT_EQ(requestPaths(server), QStringList{clockInPath});
+}
+
+TEST_F(MisbehavingService, TheQueuedPunchCarriesWhatWasChosenWhileTheRequestHung) {
+    server.planFault(PlannedFault::delay(clockInPath, 60000));
+    QCoro::Task<void> punch = model().clockIn();
+    const qint64 other = model().projects().last().id;
+    model().setSelectedProjectID(other);
+    model().setTask(u" Review "_s);
+    wxtest::run(std::move(punch));
+    ASSERT_TRUE(model().queuedOpenEvent());
+    EXPECT_EQ(model().queuedOpenEvent()->projectId, other);
+    EXPECT_EQ(model().queuedOpenEvent()->task, u"Review"_s);
+}
+
+TEST_F(MisbehavingService, ABrokenConnectionQueuesThePunch) {
+    // Closed without an answer, or after bytes that are no HTTP: the connection was lost.
+    for (const PlannedFault& fault :
+         {PlannedFault::drop(clockInPath, connectionTries), PlannedFault::garbage(clockInPath, connectionTries)}) {
+        server.clearFaults();
+        server.planFault(fault);
+        const qint64 queued = model().queuedCount();
+        wxtest::run(model().clockIn());
+        EXPECT_EQ(model().lastError(), std::nullopt);
+        EXPECT_EQ(model().queuedCount(), queued + 1);
+        EXPECT_TRUE(model().isClockedIn());
+        EXPECT_FALSE(model().isBusy());
+    }
+}
+
+TEST_F(MisbehavingService, AnAnswerThatIsNoPunchIsShownAndNothingIsQueued) {
+    server.planFault(PlannedFault::answer(clockInPath, 200, R"({"punch":{"id":"seven"}})"));
+    wxtest::run(model().clockIn());
+    ASSERT_TRUE(model().lastError());
+    EXPECT_TRUE(model().lastError()->startsWith(u"Something went wrong: decoding("_s))
+        << model().lastError()->toStdString();
+    EXPECT_EQ(model().queuedCount(), 0);
+    EXPECT_EQ(requestPaths(server), (QStringList{clockInPath, today}));
+
+    server.planFault(PlannedFault::answer(today, 200, R"({"day_minutes":"many","sessions":1})"));
+    wxtest::run(model().refreshToday());
+    ASSERT_TRUE(model().lastError());
+    EXPECT_TRUE(model().lastError()->startsWith(u"decoding(description: "_s)) << model().lastError()->toStdString();
+    expectUsable();
+}
+
+TEST_F(MisbehavingService, TheModelMayGoWhileARequestWaits) {
+    server.planFault(PlannedFault::delay(u"api/login"_s, 60000));
+    QCoro::Task<void> signIn = model().signIn(u"a@b.test"_s, u"pw"_s);
+    world.close();
+    wxtest::run(std::move(signIn)); // resumes after the time-out and touches nothing
+}

@@ -1,0 +1,173 @@
+// The reachability loop: following the network, and replaying the offline queue when it
+// comes back.
+#include "signedin.h"
+
+#include "tallyworth/model/caches.h"
+
+#include "timeservice/testing/testserver.h"
+#include "wexfield/store/outbox.h"
+
+#include <wxtest/async.h>
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace Qt::Literals::StringLiterals;
+using modeltest::countRequests;
+using modeltest::requestPaths;
+using tallyworth::TimeStore;
+
+namespace {
+
+const QString today = u"api/attendance/today"_s;
+const QString rejectedText = u" queued punch(es) were rejected by the server \u2014 check your timesheet."_s;
+
+class Replay : public modeltest::SignedIn {
+protected:
+    // Punches with the service stopped; each is queued.
+    QStringList queueOffline(const QList<bool>& clockIns) {
+        if (server.isRunning())
+            server.stop();
+        for (bool in : clockIns)
+            wxtest::run(in ? model().clockIn() : model().clockOut());
+        QStringList ids;
+        for (const auto& entry : wx::Outbox(world.database()).pending())
+            ids.push_back(entry.entityID);
+        return ids;
+    }
+
+    // Reports the network down and up again and waits for the follow-up to end. The
+    // loop takes one state at a time, so once a last "offline" is recorded, the
+    // follow-up of "online" (replay and refreshes) has ended. The model is left offline.
+    void reconnect() {
+        QSignalSpy changes(&model(), &TimeStore::networkStateChanged);
+        const int expected = model().isOnline() ? 3 : 2;
+        world.reportNetwork(false);
+        world.reportNetwork(true);
+        world.reportNetwork(false);
+        ASSERT_TRUE(wxtest::waitUntil([&] { return changes.count() == expected; }));
+    }
+};
+
+} // namespace
+
+TEST_F(Replay, BringsEveryQueuedPunchToTheServiceOnceAfterARestart) {
+    const QStringList queued = queueOffline({true, false, true});
+    ASSERT_EQ(queued.size(), 3);
+    world.open(); // the app restarts with its queue
+    ASSERT_EQ(model().queuedCount(), 3);
+    ASSERT_TRUE(model().queuedOpenEvent());
+    const double lastClockIn = model().queuedOpenEvent()->at;
+    server.start();
+    server.clearRequests();
+
+    // Starting online triggers nothing: the queue waits for a change from offline.
+    world.reportNetwork(true);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return model().isOnline(); }));
+    EXPECT_TRUE(requestPaths(server).isEmpty());
+
+    reconnect();
+
+    EXPECT_EQ(modeltest::appliedEventIds(server), queued);
+    EXPECT_EQ(modeltest::workSessionCount(server), 2);
+    EXPECT_EQ(countRequests(server, u"api/attendance/punch-batch"_s), 3);
+    for (const auto& request : server.requests()) {
+        if (request.path == u"api/attendance/punch-batch"_s) {
+            EXPECT_TRUE(request.idempotencyKey && queued.contains(*request.idempotencyKey));
+        }
+    }
+    EXPECT_TRUE(wx::Outbox(world.database()).pending().isEmpty());
+    EXPECT_EQ(model().queuedCount(), 0);
+    EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
+    EXPECT_EQ(world.defaults().data(tallyworth::caches::queuedOpenKey), std::nullopt);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    // The service's open punch now carries the clock: the last queued clock-in.
+    ASSERT_TRUE(model().openPunch());
+    EXPECT_NEAR(model().openPunch()->clockIn, lastClockIn, 1e-3);
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_EQ(requestPaths(server).mid(3), (QStringList{today, u"api/projects"_s, today}));
+
+    // Once sent, a punch is not sent again.
+    reconnect();
+    EXPECT_EQ(countRequests(server, u"api/attendance/punch-batch"_s), 3);
+    EXPECT_EQ(modeltest::appliedEventIds(server), queued);
+}
+
+TEST_F(Replay, CountsTheRejectedPunchesForAsLongAsTheyStay) {
+    // The second and third clock-in find the first one open at the service.
+    const QStringList queued = queueOffline({true, true, true});
+    server.start();
+    reconnect();
+
+    EXPECT_EQ(modeltest::appliedEventIds(server), queued.mid(0, 1));
+    EXPECT_EQ(model().lastError(), u"2"_s + rejectedText);
+    EXPECT_EQ(model().queuedCount(), 2);
+    // The rejected clock-ins keep the user shown as clocked in, from the cache as well.
+    EXPECT_TRUE(model().queuedOpenEvent());
+    EXPECT_TRUE(world.defaults().data(tallyworth::caches::queuedOpenKey));
+    const QList<wx::PendingMutation> failed = wx::Outbox(world.database()).pending();
+    ASSERT_EQ(failed.size(), 2);
+    for (const auto& entry : failed) {
+        EXPECT_EQ(entry.state, wx::PendingMutation::State::failed);
+        EXPECT_EQ(entry.attempts, 1);
+    }
+
+    model().setLastError(std::nullopt);
+    reconnect();
+    EXPECT_EQ(model().lastError(), u"2"_s + rejectedText);
+    EXPECT_EQ(wx::Outbox(world.database()).pending().first().attempts, 2);
+}
+
+TEST_F(Replay, PunchesLeftInFlightByAnEndedAppAreCountedAndSent) {
+    // A replay took both punches and the app ended before it could send them. The
+    // clock-out ended the queued clock-in, so only the outbox knows about them.
+    const QStringList queued = queueOffline({true, false});
+    QStringList entryIds;
+    for (const auto& entry : wx::Outbox(world.database()).pending())
+        entryIds.push_back(entry.id);
+    wx::Outbox(world.database()).markInFlight(entryIds);
+
+    world.open();
+    EXPECT_EQ(model().queuedCount(), 2);
+    EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
+    server.start();
+    reconnect();
+    EXPECT_EQ(modeltest::appliedEventIds(server), queued);
+    EXPECT_EQ(model().queuedCount(), 0);
+}
+
+TEST_F(Replay, AReconnectWithNothingQueuedOnlyRefreshes) {
+    server.clearRequests();
+    reconnect();
+    EXPECT_EQ(requestPaths(server), (QStringList{u"api/projects"_s, today}));
+}
+
+TEST_F(Replay, ANetworkThatStaysDownLeavesTheQueueAlone) {
+    queueOffline({true});
+    QSignalSpy errors(&model(), &TimeStore::lastErrorChanged);
+    reconnect(); // the network is back, the service is not: the punch waits, nothing is shown
+    EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_TRUE(model().queuedOpenEvent());
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_EQ(wx::Outbox(world.database()).pending().first().state, wx::PendingMutation::State::pending);
+}
+
+TEST_F(Replay, SignedOutTheNetworkIsOnlyRecorded) {
+    wxtest::run(model().signOut());
+    server.clearRequests();
+    QSignalSpy changes(&model(), &TimeStore::networkStateChanged);
+    world.reportNetwork(true); // the same state as the initial one: nobody is told
+    world.reportNetwork(false);
+    world.reportNetwork(true, true);
+    world.reportNetwork(true, false);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return changes.count() == 3; }));
+    EXPECT_EQ(model().networkState(), wx::NetworkState::online(false, false));
+    EXPECT_TRUE(requestPaths(server).isEmpty());
+}
+
+TEST_F(Replay, TheLoopEndsWithTheModel) {
+    world.close();
+    EXPECT_TRUE(world.isNetworkCancelled());
+}

@@ -1,0 +1,48 @@
+#include "servicelog.h"
+
+#include "os/urlloading/httpcookiestorage.h"
+
+#include <wxtest/async.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace modeltest {
+
+QStringList requestPaths(const timeservice::testing::TestServer& server) {
+    QStringList paths;
+    for (const auto& request : server.requests())
+        paths.push_back(request.path);
+    return paths;
+}
+
+qsizetype countRequests(const timeservice::testing::TestServer& server, const QString& path) {
+    return requestPaths(server).count(path);
+}
+
+bool waitForRequests(const timeservice::testing::TestServer& server, const QString& path, qsizetype count) {
+    return wxtest::waitUntil([&] { return countRequests(server, path) >= count; });
+}
+
+void clearSharedCookies() {
+    os::HTTPCookieStorage& storage = os::HTTPCookieStorage::shared();
+    for (const auto& cookie : storage.cookies())
+        storage.deleteCookie(cookie);
+}
+
+
+QStringList appliedEventIds(const timeservice::testing::TestServer& server) {
+    SQLite::Database db(server.databasePath().toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT event_id FROM applied_event ORDER BY rowid");
+    QStringList ids;
+    while (query.executeStep())
+        ids.push_back(QString::fromStdString(query.getColumn(0).getString()));
+    return ids;
+}
+
+qsizetype workSessionCount(const timeservice::testing::TestServer& server) {
+    SQLite::Database db(server.databasePath().toStdString(), SQLite::OPEN_READONLY);
+    return db.execAndGet("SELECT COUNT(*) FROM punch").getInt64();
+}
+
+} // namespace modeltest
