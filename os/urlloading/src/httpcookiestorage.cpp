@@ -103,11 +103,12 @@ void HTTPCookieStorage::setPersistence(std::unique_ptr<HTTPCookiePersistence> pe
     ChangeScope change(*this);
     persistence_ = std::move(persistence);
     saved_ = unexpired(persistence_->loadAll());
+    saved_.removeIf([](const HTTPCookie& cookie) { return cookie.isSessionCookie(); });
     const QList<HTTPCookie> held = allCookies();
     for (const HTTPCookie& kept : std::as_const(saved_)) {
         const bool replaced = std::any_of(held.cbegin(), held.cend(),
                                           [&](const HTTPCookie& c) { return c.hasSameIdentifier(kept); });
-        if (!replaced && !kept.isSessionCookie())
+        if (!replaced)
             QNetworkCookieJar::insertCookie(kept);
     }
 }

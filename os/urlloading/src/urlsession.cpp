@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -20,8 +21,16 @@ struct DeleteLater {
 };
 using ReplyPointer = std::unique_ptr<QNetworkReply, DeleteLater>;
 
-bool holdsLineBreakOrNul(const QString& text) {
-    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(u'\0'));
+// A field name is an HTTP token; a value holds no line break or NUL, which would end the
+// field and let the rest pass for another one.
+bool isValidField(const QString& name, const QString& value) {
+    static const QString tokenSymbols = QStringLiteral("!#$%&'*+-.^_`|~");
+    const auto inToken = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+            || tokenSymbols.contains(c);
+    };
+    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), inToken)
+        && !value.contains(u'\r') && !value.contains(u'\n') && !value.contains(QChar(u'\0'));
 }
 
 int transferTimeoutMilliseconds(double seconds) {
@@ -35,8 +44,7 @@ QNetworkRequest networkRequest(const URLRequest& request) {
         throw URLError(URLError::Code::badURL);
     QNetworkRequest result(request.url);
     for (const auto& [name, value] : request.allHTTPHeaderFields.fields()) {
-        // A line break would end the field and start another one.
-        if (name.isEmpty() || holdsLineBreakOrNul(name) || holdsLineBreakOrNul(value))
+        if (!isValidField(name, value))
             throw URLError(URLError::Code::badURL, QStringLiteral("invalid header field"));
         result.setRawHeader(name.toUtf8(), value.toUtf8());
     }

@@ -143,19 +143,25 @@ TEST_F(URLSessionTest, RequestsThatCannotBeSentFailWithoutReachingTheServer) {
     struct Case {
         const char* name;
         QUrl url;
-        QString headerValue;
+        os::HTTPHeaderFields::Field field;
         Code code;
     };
+    const QUrl good = server.url(u"/"_s);
+    const os::HTTPHeaderFields::Field note{u"X-Note"_s, u"v"_s};
     const QList<Case> cases = {
-        {"no URL", QUrl(), u"v"_s, Code::badURL},
-        {"no scheme", QUrl(u"/api/me"_s), u"v"_s, Code::badURL},
-        {"a line break in a header field", server.url(u"/"_s), u"v\r\nX-Injected: 1"_s, Code::badURL},
-        {"an unsupported scheme", QUrl(u"gopher://127.0.0.1/x"_s), u"v"_s, Code::unsupportedURL},
+        {"no URL", QUrl(), note, Code::badURL},
+        {"no scheme", QUrl(u"/api/me"_s), note, Code::badURL},
+        {"a line break in a field value", good, {u"X-Note"_s, u"v\r\nX-Injected: 1"_s}, Code::badURL},
+        {"a NUL in a field value", good, {u"X-Note"_s, u"v\0w"_s}, Code::badURL},
+        {"a colon in a field name", good, {u"X-Injected: 1\r\nX-Note"_s, u"v"_s}, Code::badURL},
+        {"a space in a field name", good, {u"X Note"_s, u"v"_s}, Code::badURL},
+        {"an empty field name", good, {u""_s, u"v"_s}, Code::badURL},
+        {"an unsupported scheme", QUrl(u"gopher://127.0.0.1/x"_s), note, Code::unsupportedURL},
     };
     for (const Case& c : cases) {
         os::URLRequest r;
         r.url = c.url;
-        r.setValue(c.headerValue, u"X-Note"_s);
+        r.setValue(c.field.value, c.field.name);
         EXPECT_EQ(failureOf(session.data(r)), c.code) << c.name;
     }
     EXPECT_TRUE(server.requests().isEmpty());

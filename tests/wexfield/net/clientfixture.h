@@ -95,6 +95,16 @@ inline wx::HTTPClient::Sleeper recordingSleeper(std::shared_ptr<QList<double>> w
     return [waits](double seconds, std::stop_token) { return recordWait(waits, seconds); };
 }
 
+// A small record of the wire: its hoursWorked travels as hours_worked.
+struct Entry {
+    QString name;
+    double hoursWorked = 0;
+    static constexpr auto fields() {
+        return std::tuple{wx::field("name", &Entry::name), wx::field("hoursWorked", &Entry::hoursWorked)};
+    }
+    bool operator==(const Entry&) const = default;
+};
+
 template <class ResponseType = wx::EmptyResponse> struct Probe {
     using Response = ResponseType;
     QString path_ = u"api/me"_s;

@@ -17,15 +17,6 @@ using Ending = ScriptedReply::Ending;
 
 namespace {
 
-struct Entry {
-    QString name;
-    double hoursWorked;
-    static constexpr auto fields() {
-        return std::tuple{wx::field("name", &Entry::name), wx::field("hoursWorked", &Entry::hoursWorked)};
-    }
-    bool operator==(const Entry&) const = default;
-};
-
 // The real transport with a shorter time-out, so that a silent server is given up on
 // within the test.
 class ShortTimeoutTransport : public wx::Transport {

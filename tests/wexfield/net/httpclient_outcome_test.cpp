@@ -18,15 +18,6 @@ using Answer = ScriptedAnswer;
 
 namespace {
 
-struct Entry {
-    QString name;
-    double hours;
-    static constexpr auto fields() {
-        return std::tuple{wx::field("name", &Entry::name), wx::field("hours", &Entry::hours)};
-    }
-    bool operator==(const Entry&) const = default;
-};
-
 Answer status(std::int64_t code, QByteArray body = {}, os::HTTPHeaderFields headers = {}) {
     return Answer{code, std::move(body), std::move(headers), nullptr};
 }
@@ -196,7 +187,7 @@ TEST(HTTPClientRetry, ARetrySendsTheSameRequestAndARefreshBuildsANewOne) {
 }
 
 TEST(HTTPClientDecoding, TheAnswerIsDecodedAsTheResponseType) {
-    ScriptedClient scripted({status(200, R"({"name":"Docs","hours":2,"extra":true})")});
+    ScriptedClient scripted({status(200, R"({"name":"Docs","hours_worked":2,"extra":true})")});
     EXPECT_EQ(wxtest::run(scripted.client->send(Probe<Entry>{})), (Entry{u"Docs"_s, 2}));
 }
 
@@ -205,7 +196,7 @@ TEST(HTTPClientDecoding, AnEmptyResponseAcceptsAnyBodyAndOtherTypesNeedJSON) {
         ScriptedClient scripted({status(204, body)});
         EXPECT_NO_THROW(wxtest::run(scripted.client->send(Probe<wx::EmptyResponse>{}))) << body.toStdString();
     }
-    for (const QByteArray& body : {QByteArray(), QByteArray("not json"), QByteArray(R"({"name":1,"hours":2})")}) {
+    for (const QByteArray& body : {QByteArray(), QByteArray("not json"), QByteArray(R"({"name":1,"hours_worked":2})")}) {
         ScriptedClient scripted({status(200, body)});
         const auto error = wxErrorOf([&] { wxtest::run(scripted.client->send(Probe<Entry>{})); });
         ASSERT_TRUE(error && error->is<WXError::Decoding>()) << body.toStdString();
@@ -301,7 +292,7 @@ TEST(HTTPClientLifetime, APendingCallKeepsTheClientAlive) {
     public:
         QCoro::Task<Result> perform(os::URLRequest request, std::stop_token) override {
             co_await wx::cancellableSleep(5ms, {});
-            co_return Result{R"({"name":"n","hours":1})", os::HTTPURLResponse(request.url, 200, {})};
+            co_return Result{R"({"name":"n","hours_worked":1})", os::HTTPURLResponse(request.url, 200, {})};
         }
     };
     auto client = std::make_shared<wx::HTTPClient>(identity(), std::make_shared<SlowTransport>(), nullptr,

@@ -11,14 +11,6 @@ using Field = os::HTTPHeaderFields::Field;
 
 namespace {
 
-struct Entry {
-    QString name;
-    double hours;
-    static constexpr auto fields() {
-        return std::tuple{wx::field("name", &Entry::name), wx::field("hours", &Entry::hours)};
-    }
-};
-
 const QRegularExpression uuidText(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s);
 
 QList<Field> withoutRequestID(QList<Field> fields) {
@@ -46,6 +38,7 @@ TEST(HTTPClientRequest, URLIsTheBaseWithThePathAppendedAndTheQueryInPlaceOfTheBa
          "https://h.example/base/api/me?since=2024-01-02"},
         {"https://h.example/", u"api/x"_s, {{u"b"_s, u"1"_s}, {u"a"_s, std::nullopt}, {u"c"_s, u""_s}},
          "https://h.example/api/x?b=1&a&c="},
+        {"https://h.example/", u"api/x"_s, {{u""_s, std::nullopt}, {u"a"_s, u"1"_s}}, "https://h.example/api/x?&a=1"},
         // A value can never start another item.
         {"https://h.example/", u"api/x"_s, {{u"q"_s, u"a b&c=d+e#f"_s}, {u"n&m"_s, u"é"_s}},
          "https://h.example/api/x?q=a%20b%26c%3Dd%2Be%23f&n%26m=%C3%A9"},
@@ -169,7 +162,7 @@ TEST(HTTPClientRequest, AnEmptyBearerIsSentAndNoneSendsNoAuthorization) {
 }
 
 TEST(HTTPClientRequest, BodyRules) {
-    const QByteArray encoded = R"({"name":"Write docs","hours":1.5})";
+    const QByteArray encoded = R"({"name":"Write docs","hours_worked":1.5})";
     struct Case {
         const char* name;
         std::optional<wx::AnyEncodable> body;

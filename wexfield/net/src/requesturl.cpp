@@ -15,15 +15,14 @@ const QByteArray pathCharacters = "!$&'()*+,;=:@/"_ba;
 const QByteArray queryCharacters = "!$'()*,;:@/?"_ba;
 
 QString encodedQuery(const QList<URLQueryItem>& items) {
-    QByteArray query;
+    QByteArrayList encoded;
     for (const URLQueryItem& item : items) {
-        if (!query.isEmpty())
-            query += '&';
-        query += QUrl::toPercentEncoding(item.name, queryCharacters);
+        QByteArray pair = QUrl::toPercentEncoding(item.name, queryCharacters);
         if (item.value)
-            query += '=' + QUrl::toPercentEncoding(*item.value, queryCharacters);
+            pair += '=' + QUrl::toPercentEncoding(*item.value, queryCharacters);
+        encoded.push_back(pair);
     }
-    return QString::fromLatin1(query);
+    return QString::fromLatin1(encoded.join('&'));
 }
 
 } // namespace

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <locale.h>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace wx {
 
 namespace {
@@ -59,7 +57,7 @@ std::optional<double> RetryPolicy::delay(std::int64_t forAttempt, std::optional<
     if (forAttempt + 1 >= maxAttempts)
         return std::nullopt;
     if (retryAfter && !std::isnan(*retryAfter))
-        return std::clamp(*retryAfter, 0.0, maxDelay);
+        return std::min(std::max(*retryAfter, 0.0), maxDelay);
     const double cap = std::min(baseDelay * std::exp2(double(forAttempt)), maxDelay);
     return jitter(0, cap);
 }

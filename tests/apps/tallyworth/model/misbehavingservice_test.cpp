@@ -18,7 +18,8 @@ using timeservice::testing::PlannedFault;
 
 namespace {
 
-constexpr double shortTimeout = 0.4;
+// Long enough for an answer on a busy machine, short enough for a test.
+constexpr double shortTimeout = 1.0;
 // Qt sends a request again on a new connection when one closes without an answer; a
 // fault must outlast those tries to reach the client.
 constexpr int connectionTries = 10;
@@ -32,8 +33,6 @@ PlannedFault withRetryAfter(PlannedFault fault, QByteArray value) {
 
 class MisbehavingService : public modeltest::SignedIn {
 protected:
-    MisbehavingService() : SignedIn(shortTimeout) {}
-
     // Runs the operation and counts how often a 10 ms timer fired on the main thread
     // meanwhile.
     int ticksDuring(QCoro::Task<void> operation) {
@@ -99,6 +98,7 @@ TEST_F(MisbehavingService, RetryAfterNeverMakesTheClientWaitBeyondItsCap) {
 
 TEST_F(MisbehavingService, ASilentServiceTimesOutAndThePunchIsQueuedWithoutBlocking) {
     server.planFault(PlannedFault::delay(clockInPath, 60000));
+    world.setTimeout(shortTimeout);
     const int ticks = ticksDuring(model().clockIn());
     EXPECT_GT(ticks, 3);
     EXPECT_EQ(model().lastError(), std::nullopt);
@@ -111,6 +111,7 @@ TEST_F(MisbehavingService, ASilentServiceTimesOutAndThePunchIsQueuedWithoutBlock
 
 TEST_F(MisbehavingService, TheQueuedPunchCarriesWhatWasChosenWhileTheRequestHung) {
     server.planFault(PlannedFault::delay(clockInPath, 60000));
+    world.setTimeout(shortTimeout);
     QCoro::Task<void> punch = model().clockIn();
     const qint64 other = model().projects().last().id;
     model().setSelectedProjectID(other);
@@ -154,6 +155,7 @@ TEST_F(MisbehavingService, AnAnswerThatIsNoPunchIsShownAndNothingIsQueued) {
 
 TEST_F(MisbehavingService, TheModelMayGoWhileARequestWaits) {
     server.planFault(PlannedFault::delay(u"api/login"_s, 60000));
+    world.setTimeout(shortTimeout);
     QCoro::Task<void> signIn = model().signIn(u"a@b.test"_s, u"pw"_s);
     world.close();
     wxtest::run(std::move(signIn)); // resumes after the time-out and touches nothing

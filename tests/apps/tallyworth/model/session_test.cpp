@@ -25,7 +25,7 @@ nlohmann::json parsed(const std::optional<QByteArray>& data) {
     return data ? nlohmann::json::parse(data->toStdString()) : nlohmann::json();
 }
 
-class Session : public ::testing::Test {
+class SignInAndOut : public ::testing::Test {
 protected:
     void SetUp() override { modeltest::clearSharedCookies(); }
 
@@ -43,7 +43,7 @@ protected:
 
 } // namespace
 
-TEST_F(Session, SignInStaysBusyUntilProjectsAndTodayAreLoaded) {
+TEST_F(SignInAndOut, SignInStaysBusyUntilProjectsAndTodayAreLoaded) {
     TimeStore& model = world.open();
     QList<bool> busy;
     QStringList requestsWhenDone;
@@ -79,7 +79,7 @@ TEST_F(Session, SignInStaysBusyUntilProjectsAndTodayAreLoaded) {
     EXPECT_EQ(parsed(world.defaults().data(tallyworth::caches::projectsKey)), projects);
 }
 
-TEST_F(Session, AFailedSignInShowsWhyAndChangesNothingElse) {
+TEST_F(SignInAndOut, AFailedSignInShowsWhyAndChangesNothingElse) {
     struct Case {
         const char* what;
         std::function<void()> arrange;
@@ -122,7 +122,7 @@ TEST_F(Session, AFailedSignInShowsWhyAndChangesNothingElse) {
     }
 }
 
-TEST_F(Session, ASuccessfulAnswerSignsInWhateverItsOkFlag) {
+TEST_F(SignInAndOut, ASuccessfulAnswerSignsInWhateverItsOkFlag) {
     server.planFault(PlannedFault::answer(
         u"api/login"_s, 200,
         R"({"ok":false,"user":{"email":"ann@x.test","name":"Ann","org":"Q","role":"member","is_manager":false}})"));
@@ -132,7 +132,7 @@ TEST_F(Session, ASuccessfulAnswerSignsInWhateverItsOkFlag) {
     EXPECT_EQ(model.user(), (tallyworth::TimeUser{u"ann@x.test"_s, u"Ann"_s, u"Q"_s, u"member"_s, false}));
 }
 
-TEST_F(Session, StartUpCheckWithoutACachedProfileSendsNothing) {
+TEST_F(SignInAndOut, StartUpCheckWithoutACachedProfileSendsNothing) {
     TimeStore& model = world.open();
     server.clearRequests();
     wxtest::run(model.bootstrap());
@@ -140,7 +140,7 @@ TEST_F(Session, StartUpCheckWithoutACachedProfileSendsNothing) {
     EXPECT_EQ(model.phase(), TimeStore::Phase::signedOut);
 }
 
-TEST_F(Session, StartUpCheckConfirmsTheCachedUserAndRefreshes) {
+TEST_F(SignInAndOut, StartUpCheckConfirmsTheCachedUserAndRefreshes) {
     signIn(world.open());
     TimeStore& model = world.open(); // a later launch: the cached profile makes it ready at once
     EXPECT_EQ(model.phase(), TimeStore::Phase::ready);
@@ -155,7 +155,7 @@ TEST_F(Session, StartUpCheckConfirmsTheCachedUserAndRefreshes) {
     EXPECT_EQ(model.lastError(), std::nullopt);
 }
 
-TEST_F(Session, StartUpCheckReturnsToSignInOnlyWhenTheServiceRefusesTheSession) {
+TEST_F(SignInAndOut, StartUpCheckReturnsToSignInOnlyWhenTheServiceRefusesTheSession) {
     signIn(world.open());
     const std::optional<QByteArray> profile = world.defaults().data(tallyworth::caches::profileKey);
     modeltest::clearSharedCookies(); // the session is gone: "api/me" answers 401
@@ -174,7 +174,7 @@ TEST_F(Session, StartUpCheckReturnsToSignInOnlyWhenTheServiceRefusesTheSession) 
     EXPECT_EQ(requestPaths(server), (QStringList{u"api/me"_s, u"api/me"_s}));
 }
 
-TEST_F(Session, StartUpCheckKeepsTheCachedUserOnAnyOtherFailure) {
+TEST_F(SignInAndOut, StartUpCheckKeepsTheCachedUserOnAnyOtherFailure) {
     signIn(world.open());
     struct Case {
         const char* what;
@@ -201,7 +201,7 @@ TEST_F(Session, StartUpCheckKeepsTheCachedUserOnAnyOtherFailure) {
     }
 }
 
-TEST_F(Session, SignOutWithoutNetworkStillSignsOutLocally) {
+TEST_F(SignInAndOut, SignOutWithoutNetworkStillSignsOutLocally) {
     TimeStore& model = world.open();
     signIn(model);
     model.setTask(u"Docs"_s);
@@ -244,4 +244,25 @@ TEST_F(Session, SignOutWithoutNetworkStillSignsOutLocally) {
     EXPECT_EQ(model.dayMinutes(), minutes);
     EXPECT_EQ(model.sessions(), sessions);
     EXPECT_EQ(model.lastError(), std::nullopt);
+}
+
+TEST_F(SignInAndOut, TheScreensActionsReturnAtOnceAndRunOnTheNextTurn) {
+    TimeStore& model = world.open();
+    model.startSignIn(seeded().email, seeded().password);
+    EXPECT_FALSE(model.isBusy()); // nothing has started yet
+    ASSERT_TRUE(wxtest::waitUntil([&] { return model.isReady() && !model.isBusy(); }));
+
+    model.startBootstrap();
+    ASSERT_TRUE(wxtest::waitUntil([&] { return modeltest::countRequests(server, u"api/me"_s) == 1; }));
+
+    model.setTask(u"Docs"_s);
+    model.startPunch(); // clocked out: clocks in
+    ASSERT_TRUE(wxtest::waitUntil([&] { return model.openPunch() && !model.isBusy(); }));
+    model.startPunch(); // clocked in: clocks out
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !model.isClockedIn() && !model.isBusy(); }));
+    EXPECT_EQ(modeltest::countRequests(server, u"api/attendance/clock-out"_s), 1);
+
+    model.startSignOut();
+    ASSERT_TRUE(wxtest::waitUntil([&] { return model.phase() == TimeStore::Phase::signedOut; }));
+    EXPECT_FALSE(hasServiceCookie());
 }

@@ -11,23 +11,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace modeltest {
 
-ModelWorld::ModelWorld(const QUrl& serviceURL, double timeoutSeconds)
-    : temporary_(std::make_unique<QTemporaryDir>()) {
+ModelWorld::ModelWorld(const QUrl& serviceURL) : temporary_(std::make_unique<QTemporaryDir>()) {
     folder_ = temporary_->path();
     defaults_ = std::make_unique<os::UserDefaults>(QDir(folder_).filePath(u"defaults.conf"_s));
-    useService(serviceURL, timeoutSeconds);
+    client_ = makeClient(serviceURL, timeout_, waits_);
 }
 
-ModelWorld::ModelWorld(const QString& folder, const QUrl& serviceURL, double timeoutSeconds)
-    : folder_(folder), defaults_(std::make_unique<os::UserDefaults>(QDir(folder).filePath(u"defaults.conf"_s))) {
-    useService(serviceURL, timeoutSeconds);
-}
+ModelWorld::ModelWorld(const QString& folder, const QUrl& serviceURL)
+    : folder_(folder)
+    , defaults_(std::make_unique<os::UserDefaults>(QDir(folder).filePath(u"defaults.conf"_s)))
+    , client_(makeClient(serviceURL, timeout_, waits_)) {}
 
 ModelWorld::~ModelWorld() { close(); }
-
-void ModelWorld::useService(const QUrl& serviceURL, double timeoutSeconds) {
-    client_ = makeClient(serviceURL, timeoutSeconds, waits_);
-}
 
 tallyworth::TimeStore& ModelWorld::open() {
     close();

@@ -22,9 +22,9 @@ namespace modeltest {
 class ModelWorld {
 public:
     // In a temporary folder of its own.
-    explicit ModelWorld(const QUrl& serviceURL, double timeoutSeconds = 60);
+    explicit ModelWorld(const QUrl& serviceURL);
     // In a folder that outlives it (another process may open it again).
-    ModelWorld(const QString& folder, const QUrl& serviceURL, double timeoutSeconds = 60);
+    ModelWorld(const QString& folder, const QUrl& serviceURL);
     ~ModelWorld();
     ModelWorld(const ModelWorld&) = delete;
     ModelWorld& operator=(const ModelWorld&) = delete;
@@ -35,9 +35,10 @@ public:
     void close();
     tallyworth::TimeStore& model() const { return *model_; }
 
-    // The client of the next open(): the app's client for this service.
-    void useService(const QUrl& serviceURL, double timeoutSeconds = 60);
+    // The app's client for the service, used by every open().
     const std::shared_ptr<wx::HTTPClient>& client() const { return client_; }
+    // How long the client's requests may stay silent from now on (60 seconds at first).
+    void setTimeout(double seconds) { *timeout_ = seconds; }
     // The waits between retries that the client asked for.
     const QList<double>& waits() const { return *waits_; }
 
@@ -57,6 +58,7 @@ private:
     QString folder_;
     std::unique_ptr<os::UserDefaults> defaults_;
     RecordedWaits waits_ = std::make_shared<QList<double>>();
+    std::shared_ptr<double> timeout_ = std::make_shared<double>(60);
     std::shared_ptr<wx::HTTPClient> client_;
     std::shared_ptr<os::ScriptedPathSource> network_;
     std::unique_ptr<tallyworth::TimeStore> model_;

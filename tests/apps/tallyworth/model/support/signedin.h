@@ -15,7 +15,7 @@ namespace modeltest {
 // request log cleared.
 class SignedIn : public ::testing::Test {
 protected:
-    explicit SignedIn(double timeoutSeconds = 60) : world(server.baseURL(), timeoutSeconds) {}
+    SignedIn() : world(server.baseURL()) {}
 
     void SetUp() override {
         clearSharedCookies();
