@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -63,7 +65,8 @@ public:
                 s->resumeOnce();
         });
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(duration_);
-        timer->start(std::max<std::chrono::milliseconds::rep>(0, ms.count()));
+        // QTimer takes an int of milliseconds; longer sleeps wake at its limit (about 24 days).
+        timer->start(int(std::clamp<std::chrono::milliseconds::rep>(ms.count(), 0, INT_MAX)));
         // A stop may come from any thread: hand the wake-up to the timer's thread.
         stopCallback_ = std::make_unique<std::stop_callback<std::function<void()>>>(
             token_, [weak, target = QPointer<QTimer>(timer)] {
