@@ -17,7 +17,8 @@ TEST(WXSymbols, EverySymbolTheScreensNameHasAGlyphInTheIconFont) {
     const QFontMetrics metrics(font);
     for (const QString& name :
          {u"clock.badge.checkmark"_s, u"checkmark.icloud"_s, u"arrow.triangle.2.circlepath"_s,
-          u"exclamationmark.triangle"_s, u"icloud.slash"_s, u"wifi.slash"_s, u"hammer.fill"_s}) {
+          u"exclamationmark.triangle"_s, u"icloud.slash"_s, u"wifi.slash"_s, u"hammer.fill"_s,
+          u"chevron.up.chevron.down"_s}) {
         const QString glyph = WXSymbols::glyph(name);
         ASSERT_EQ(glyph.size(), 1) << name.toStdString();
         EXPECT_TRUE(metrics.inFont(glyph.front())) << name.toStdString();

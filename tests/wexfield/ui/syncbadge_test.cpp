@@ -63,7 +63,7 @@ Window {
     auto* offline = scene.find(u"offline"_s);
     EXPECT_EQ(wxtest::visibleTexts(offline),
               (QStringList{wx::ui::WXSymbols::glyph(u"icloud.slash"_s), u"Offline"_s}));
-    EXPECT_EQ(wxtest::accessibleName(offline), u"Offline, changes will sync when reconnected"_s);
+    EXPECT_EQ(wxtest::accessibleText(offline), u"Offline, changes will sync when reconnected"_s);
     auto* conflict = scene.find(u"conflict"_s);
     EXPECT_EQ(wxtest::visibleTexts(conflict),
               (QStringList{wx::ui::WXSymbols::glyph(u"exclamationmark.triangle"_s), u"Conflict"_s}));

@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // System symbol name -> Material Icons code point.
-constexpr std::array<std::pair<std::u16string_view, char16_t>, 7> symbolTable{{
+constexpr std::array<std::pair<std::u16string_view, char16_t>, 8> symbolTable{{
     {u"clock.badge.checkmark", 0xe858},       // alarm_on
     {u"checkmark.icloud", 0xe2bf},            // cloud_done
     {u"arrow.triangle.2.circlepath", 0xe627}, // sync
@@ -20,6 +20,7 @@ constexpr std::array<std::pair<std::u16string_view, char16_t>, 7> symbolTable{{
     {u"icloud.slash", 0xe2c1},                // cloud_off
     {u"wifi.slash", 0xe648},                  // wifi_off
     {u"hammer.fill", 0xe869},                 // build
+    {u"chevron.up.chevron.down", 0xe5d7},     // unfold_more: a pop-up menu's indicator
 }};
 
 } // namespace

@@ -13,16 +13,19 @@
 
 namespace tallyworth {
 
-QCoro::Task<void> TimeStore::bootstrap() {
+QCoro::Task<void> TimeStore::bootstrap(std::stop_token stop) {
     if (!user_)
         co_return;
     const QPointer<TimeStore> self(this);
-    Outcome<MeResponse> answer = co_await attempt(client_->send(MeRequest{}));
+    Outcome<MeResponse> answer = co_await attempt(client_->send(MeRequest{}, stop));
     if (!self)
         co_return;
     if (answer.value) {
         setUser(answer.value->user);
         setPhase(Phase::ready);
+        // The window that asked for the check is gone: its refreshes are not needed.
+        if (stop.stop_requested())
+            co_return;
         co_await refreshProjectsAndToday();
         co_return;
     }

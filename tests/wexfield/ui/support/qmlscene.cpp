@@ -60,7 +60,11 @@ void QmlScene::show() {
 
 QImage QmlScene::screenshot(const QString& name) {
     show();
-    const QImage image = m_window->grabWindow();
+    return wxtest::screenshot(m_window, name);
+}
+
+QImage screenshot(QQuickWindow* window, const QString& name) {
+    const QImage image = window->grabWindow();
     const QString dir = QString::fromUtf8(WX_TEST_OUTPUT_DIR);
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(dir + u'/' + name + u".png"_s));
@@ -78,6 +82,11 @@ QStringList visibleTexts(QQuickItem* root) {
     return texts;
 }
 
+void typeText(QWindow* window, const QString& text) {
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
 void click(QQuickItem* item) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
@@ -87,9 +96,9 @@ void click(QQuickItem* item) {
 
 namespace wxtest {
 
-QString accessibleName(QQuickItem* item) {
+QString accessibleText(QQuickItem* item, QAccessible::Text text) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
-    return accessible ? accessible->text(QAccessible::Name) : QString();
+    return accessible ? accessible->text(text) : QString();
 }
 
 } // namespace wxtest

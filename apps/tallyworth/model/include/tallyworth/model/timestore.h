@@ -125,7 +125,8 @@ public:
     Q_INVOKABLE double workedToday(const QDateTime& now) const;
 
     // Operations; none of them throws: failures end in lastError, the phase or the queue.
-    QCoro::Task<void> bootstrap();
+    // A stop ends the check's request early (the cached user stays) and skips its refreshes.
+    QCoro::Task<void> bootstrap(std::stop_token stop = {});
     QCoro::Task<void> signIn(QString email, QString password);
     QCoro::Task<void> signOut();
     QCoro::Task<void> clockIn();

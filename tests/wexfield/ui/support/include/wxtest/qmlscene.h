@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
@@ -42,14 +43,20 @@ private:
     QQuickWindow* m_window = nullptr;
 };
 
+// Saves a shown window's contents as <name>.png under the build tree's test output.
+QImage screenshot(QQuickWindow* window, const QString& name);
+
 // Picks the desktop style and loads the icon font, once.
 void prepareQml();
 
 // The QML text of an item's visible Text descendants, in tree order.
 QStringList visibleTexts(QQuickItem* root);
 
-// What assistive technologies read for an item.
-QString accessibleName(QQuickItem* item);
+// What assistive technologies read for an item: its name, or another of its texts.
+QString accessibleText(QQuickItem* item, QAccessible::Text text = QAccessible::Name);
+
+// Types ASCII text into the window's focused item, key by key.
+void typeText(QWindow* window, const QString& text);
 
 // Presses a mouse button at the centre of an item.
 void click(QQuickItem* item);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tallyworth/model/timestore.h"
+
+#include "wexfield/ui/wxtheme.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace tallyworth {
+
+// The application: holds the one model of the process and its window group, whose
+// windows all show that model under the app's theme. File > New Window in any window
+// opens another; a closed window is destroyed (its start-up check with it). The program
+// imports the QML modules: Q_IMPORT_QML_PLUGIN(Wexfield_UIPlugin) and (Tallyworth_UIPlugin).
+class TallyworthApp : public QObject {
+    Q_OBJECT
+
+public:
+    // Takes the model the app keeps for its whole life (TimeStore::live() in the program).
+    // Call after the application object exists; opens no window yet.
+    explicit TallyworthApp(std::unique_ptr<TimeStore> store);
+    ~TallyworthApp() override;
+
+    // Teal and "Tallyworth".
+    static wx::ui::WXTheme theme();
+
+    TimeStore& store() const { return *m_store; }
+    QQmlEngine& engine() { return m_engine; }
+    // The windows still open, oldest first.
+    QList<QQuickWindow*> windows() const;
+
+public Q_SLOTS:
+    // Opens and shows a new window of the group.
+    QQuickWindow* openWindow();
+
+private:
+    std::unique_ptr<TimeStore> m_store;
+    QQmlEngine m_engine;
+    QQmlComponent m_window;
+    QList<QPointer<QQuickWindow>> m_windows;
+};
+
+} // namespace tallyworth

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "tallyworth/model/timestore.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+namespace tallyworth::ui {
+
+// What the punch screen shows that the model does not hold as such: the sync state, the
+// texts it composes from the model's numbers, and the project picker's entries.
+class PunchScreen : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(tallyworth::TimeStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // The sync badge's SyncState raw text: offline before pending before synced.
+    Q_PROPERTY(QString syncState READ syncState NOTIFY syncStateChanged)
+    // "1 punch waiting to sync", "2 punches waiting to sync".
+    Q_PROPERTY(QString queuedNote READ queuedNote NOTIFY queuedNoteChanged)
+    // Today's booked minutes as "h:mm".
+    Q_PROPERTY(QString bookedTotal READ bookedTotal NOTIFY bookedTotalChanged)
+    // The open punch's task (undefined when it has none) and "Since <time of day>".
+    Q_PROPERTY(QVariant openPunchTask READ openPunchTask NOTIFY openPunchChanged)
+    Q_PROPERTY(QString openPunchSince READ openPunchSince NOTIFY openPunchChanged)
+    // "Select project" followed by the projects' names, in list order.
+    Q_PROPERTY(QStringList projectEntries READ projectEntries NOTIFY projectEntriesChanged)
+    // The entry of the selected project: 0 for none, -1 for an id the list lacks. Setting
+    // an entry sets the model's selection.
+    Q_PROPERTY(int projectEntry READ projectEntry WRITE setProjectEntry NOTIFY projectEntryChanged)
+
+public:
+    explicit PunchScreen(QObject* parent = nullptr);
+
+    TimeStore* store() const { return m_store; }
+    void setStore(TimeStore* store);
+    QString syncState() const;
+    QString queuedNote() const;
+    QString bookedTotal() const;
+    QVariant openPunchTask() const;
+    QString openPunchSince() const;
+    QStringList projectEntries() const;
+    int projectEntry() const;
+    void setProjectEntry(int entry);
+
+    // The running clock's text at the instant now.
+    Q_INVOKABLE QString workedString(const QDateTime& now) const;
+
+Q_SIGNALS:
+    void storeChanged();
+    void syncStateChanged();
+    void queuedNoteChanged();
+    void bookedTotalChanged();
+    void openPunchChanged();
+    void projectEntriesChanged();
+    void projectEntryChanged();
+
+private:
+    QPointer<TimeStore> m_store;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+} // namespace tallyworth::ui

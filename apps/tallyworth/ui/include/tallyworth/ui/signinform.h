@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tallyworth/model/timestore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace tallyworth::ui {
+
+// The sign-in screen's own state: the typed e-mail and password, and the rule for
+// sending them. Texts count as filled in when they have any character (blanks too) and
+// reach the model exactly as typed.
+class SignInForm : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(tallyworth::TimeStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY changed)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY changed)
+    // Both texts filled in and no sign-in running: the Sign In button's enabled state.
+    Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY changed)
+
+public:
+    explicit SignInForm(QObject* parent = nullptr);
+
+    TimeStore* store() const { return m_store; }
+    void setStore(TimeStore* store);
+    QString email() const { return m_email; }
+    void setEmail(const QString& email);
+    QString password() const { return m_password; }
+    void setPassword(const QString& password);
+    bool canSubmit() const;
+
+    // Starts a sign-in with both texts unless one is empty. Does not look at the busy
+    // flag: Return in the password field may start a second sign-in.
+    Q_INVOKABLE void submit();
+
+Q_SIGNALS:
+    void storeChanged();
+    void changed();
+
+private:
+    QPointer<TimeStore> m_store;
+    QMetaObject::Connection m_busyConnection;
+    QString m_email;
+    QString m_password;
+};
+
+} // namespace tallyworth::ui

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "tallyworth/model/timestore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <stop_token>
+
+namespace tallyworth::ui {
+
+// A window's start-up check: runs the model's bootstrap() once, the first time `active`
+// turns true (the window is first shown), and cancels it when this object goes first
+// (the window closed).
+class StartupCheck : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(tallyworth::TimeStore* store MEMBER m_store NOTIFY storeChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool started READ started NOTIFY startedChanged)
+
+public:
+    explicit StartupCheck(QObject* parent = nullptr);
+    ~StartupCheck() override;
+
+    bool active() const { return m_active; }
+    void setActive(bool active);
+    bool started() const { return m_started; }
+
+Q_SIGNALS:
+    void storeChanged();
+    void activeChanged();
+    void startedChanged();
+
+private:
+    QPointer<TimeStore> m_store;
+    bool m_active = false;
+    bool m_started = false;
+    std::stop_source m_stop;
+};
+
+} // namespace tallyworth::ui

@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import Wexfield.UI
+import Tallyworth.UI
+
+// One window of the app's window group. The app sets the model and the theme on it, and
+// opens another window when it asks for one.
+ApplicationWindow {
+    id: window
+
+    // File > New Window.
+    signal newWindowRequested()
+
+    readonly property TimeStore store: AppEnvironment.store
+
+    title: home.title
+    width: 440
+    height: 640
+    minimumWidth: home.implicitWidth
+    minimumHeight: home.implicitHeight + menuBar.implicitHeight
+
+    PunchCommand {
+        id: command
+        store: window.store
+    }
+
+    menuBar: MenuBar {
+        Menu {
+            title: qsTr("&File")
+            Action {
+                text: qsTr("&New Window")
+                shortcut: StandardKey.New
+                onTriggered: window.newWindowRequested()
+            }
+            Action {
+                text: qsTr("&Close Window")
+                shortcut: StandardKey.Close
+                onTriggered: window.close()
+            }
+            MenuSeparator {}
+            Action {
+                text: qsTr("&Quit")
+                shortcut: StandardKey.Quit
+                onTriggered: Qt.quit()
+            }
+        }
+        Menu {
+            objectName: "shiftMenu"
+            title: qsTr("Shift")
+            Action {
+                objectName: "punchAction"
+                text: command.title
+                // The one registration of the punch shortcut in a window: the punch button
+                // performs the same command.
+                shortcut: "Ctrl+Space"
+                enabled: command.enabled
+                onTriggered: command.trigger()
+            }
+        }
+    }
+
+    PunchHomeView {
+        id: home
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,104 @@
+#include "appfixture.h"
+
+#include "tallyworth/model/timedatabase.h"
+#include "wxtest/async.h"
+#include "wxtest/qmlscene.h"
+
+#include "os/urlloading/httpcookiestorage.h"
+#include "os/urlloading/urlsession.h"
+#include "wexfield/core/appidentity.h"
+#include "wexfield/net/httpclient.h"
+#include "wexfield/net/retrypolicy.h"
+#include "wexfield/net/urlsessiontransport.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tallyworth_UIPlugin)
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tallyworth::testing {
+
+namespace {
+
+std::shared_ptr<wx::HTTPClient> clientFor(const QUrl& baseURL) {
+    wx::AppIdentity identity{u"time"_s, u"dev.tallyworth.tests"_s, u"Tallyworth"_s, baseURL,
+                             u"dev.wexfield.tests"_s, std::nullopt};
+    // No waiting between tries: the tests plan their own faults.
+    wx::RetryPolicy retries = wx::RetryPolicy::default_();
+    return std::make_shared<wx::HTTPClient>(
+        std::move(identity), std::make_shared<wx::URLSessionTransport>(os::URLSession::shared()),
+        nullptr, retries, [](double, std::stop_token) -> QCoro::Task<void> { co_return; });
+}
+
+} // namespace
+
+AppFixture::AppFixture() : defaults(scratch.filePath(u"defaults.conf"_s)) {
+    wxtest::prepareQml();
+    // The service's session cookie of an earlier test would reach this test's service.
+    os::HTTPCookieStorage& cookies = os::HTTPCookieStorage::shared();
+    for (const auto& cookie : cookies.cookies())
+        cookies.deleteCookie(cookie);
+    OpenedDatabase opened = openTimeDatabase(scratch.path());
+    auto states = [this] {
+        auto [stream, continuation] = wx::AsyncStream<wx::NetworkState>::makeStream();
+        continuation.yield(wx::NetworkState::online(false, false));
+        network = continuation;
+        return std::move(stream);
+    };
+    auto store = std::make_unique<TimeStore>(opened.database, clientFor(server.baseURL()), defaults,
+                                             states);
+    app = std::make_unique<TallyworthApp>(std::move(store));
+}
+
+AppFixture::~AppFixture() {
+    for (QQuickWindow* window : app->windows())
+        window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.reset();
+    // Lets the model's reachability task see its end and free itself.
+    network->finish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QQuickWindow* AppFixture::openWindow() {
+    QQuickWindow* window = app->openWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    return window;
+}
+
+void AppFixture::signIn() {
+    wxtest::run(store().signIn(user().email, user().password));
+    ASSERT_TRUE(store().isReady()) << store().lastError().value_or(QString()).toStdString();
+}
+
+void AppFixture::goOffline() {
+    server.stop();
+    network->yield(wx::NetworkState::offline());
+    ASSERT_TRUE(wxtest::waitUntil([this] { return !store().isOnline(); }));
+}
+
+qsizetype AppFixture::requestsTo(const QString& path) const {
+    qsizetype count = 0;
+    for (const auto& request : server.requests())
+        if (request.path.endsWith(path))
+            ++count;
+    return count;
+}
+
+void AppFixture::waitUntilIdle() {
+    ASSERT_TRUE(wxtest::waitUntil([this] { return !store().isBusy(); }));
+}
+
+QQuickItem* itemIn(QQuickWindow* window, const QString& objectName) {
+    auto* item = window->findChild<QQuickItem*>(objectName);
+    EXPECT_NE(item, nullptr) << "no item named " << objectName.toStdString();
+    return item;
+}
+
+} // namespace tallyworth::testing

@@ -1,0 +1,216 @@
+#include "appfixture.h"
+#include "tallyworth/app/tallyworthapp.h"
+#include "wxtest/async.h"
+#include "wxtest/qmlscene.h"
+
+#include "wexfield/ui/wxsystemcolors.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using tallyworth::testing::AppFixture;
+using tallyworth::testing::itemIn;
+using timeservice::testing::PlannedFault;
+
+namespace {
+
+class PunchScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture.signIn();
+        window = fixture.openWindow();
+        ASSERT_TRUE(wxtest::waitUntil([&] { return item(u"punchHome"_s) != nullptr; }));
+    }
+
+    QQuickItem* item(const QString& name) {
+        return window->findChild<QQuickItem*>(name);
+    }
+    QString text(const QString& name) { return item(name)->property("text").toString(); }
+    bool shown(const QString& name) { return item(name)->isVisible(); }
+    // Picks a project and types a task, as the user would.
+    void fillInForm(int entry, const QString& task) {
+        QMetaObject::invokeMethod(item(u"projectPicker"_s), "activated", Q_ARG(int, entry));
+        item(u"taskField"_s)->forceActiveFocus();
+        wxtest::typeText(window, task);
+    }
+    // Presses the punch button and waits until the punch has changed the model and ended.
+    void punchAndWait() {
+        const auto state = [&] {
+            const auto& store = fixture.store();
+            return std::tuple(store.isClockedIn(), store.queuedCount(), store.lastError(),
+                              store.sessions(), store.isBusy());
+        };
+        const auto before = state();
+        wxtest::click(item(u"punchButton"_s));
+        ASSERT_TRUE(wxtest::waitUntil([&] { return state() != before; }));
+        fixture.waitUntilIdle();
+    }
+
+    AppFixture fixture;
+    QQuickWindow* window = nullptr;
+};
+
+} // namespace
+
+TEST_F(PunchScreen, HeaderShowsTheUserAndASyncedBadge) {
+    EXPECT_EQ(window->title(), u"Tallyworth"_s);
+    EXPECT_EQ(text(u"userName"_s), fixture.user().name);
+    EXPECT_EQ(text(u"userOrg"_s), fixture.user().org);
+    EXPECT_EQ(item(u"syncBadge"_s)->property("syncState").toString(), u"synced"_s);
+    EXPECT_GT(item(u"syncBadge"_s)->mapToScene({}).x(), window->width() / 2) << "trailing edge";
+    EXPECT_TRUE(shown(u"projectForm"_s));
+    EXPECT_FALSE(shown(u"openPunchBlock"_s));
+    EXPECT_FALSE(shown(u"offlineNote"_s));
+    EXPECT_FALSE(shown(u"queuedNote"_s));
+    EXPECT_FALSE(shown(u"errorText"_s));
+    EXPECT_EQ(text(u"sessionsCount"_s), u"0"_s);
+    EXPECT_EQ(text(u"bookedTotal"_s), u"0:00"_s);
+    EXPECT_EQ(text(u"shiftText"_s), u"Off shift"_s);
+    EXPECT_TRUE(QRegularExpression(u"^\\d\\d:\\d\\d:\\d\\d$"_s).match(text(u"workedClock"_s)).hasMatch());
+    wxtest::screenshot(window, u"punch-clocked-out"_s);
+}
+
+TEST_F(PunchScreen, PickerAndTaskAreTheModelsAndSharedByTwoWindows) {
+    auto* picker = item(u"projectPicker"_s);
+    QStringList entries{u"Select project"_s};
+    for (const auto& project : fixture.store().projects())
+        entries.append(project.name);
+    EXPECT_EQ(picker->property("model").toStringList(), entries);
+    ASSERT_GE(entries.size(), 3);
+
+    fillInForm(2, u"Write the guide"_s);
+    EXPECT_EQ(fixture.store().selectedProjectID(), fixture.store().projects()[1].id);
+    EXPECT_EQ(fixture.store().task(), u"Write the guide"_s);
+
+    QQuickWindow* second = fixture.openWindow();
+    ASSERT_TRUE(wxtest::waitUntil([&] { return itemIn(second, u"punchHome"_s) != nullptr; }));
+    EXPECT_EQ(itemIn(second, u"taskField"_s)->property("text").toString(), u"Write the guide"_s);
+    EXPECT_EQ(itemIn(second, u"projectPicker"_s)->property("currentIndex").toInt(), 2);
+
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    item(u"taskField"_s)->forceActiveFocus();
+    wxtest::typeText(window, u"!"_s);
+    EXPECT_EQ(itemIn(second, u"taskField"_s)->property("text").toString(), u"Write the guide!"_s);
+
+    QMetaObject::invokeMethod(itemIn(second, u"projectPicker"_s), "activated", Q_ARG(int, 0));
+    EXPECT_EQ(fixture.store().selectedProjectID(), std::nullopt) << "Select project is no selection";
+    EXPECT_EQ(picker->property("currentIndex").toInt(), 0);
+}
+
+TEST_F(PunchScreen, OnePressClocksInOnceAndTheButtonTurnsToClockOut) {
+    auto* button = item(u"punchButton"_s);
+    EXPECT_EQ(button->property("text").toString(), u"Clock In"_s);
+    EXPECT_EQ(button->property("tint").value<QColor>(), wx::ui::WXSystemColors::teal());
+    EXPECT_EQ(wxtest::accessibleText(button), u"Clock In"_s);
+    EXPECT_EQ(wxtest::accessibleText(button, QAccessible::Description), u"Starts a work session"_s);
+    EXPECT_TRUE(button->isEnabled());
+
+    fillInForm(1, u"Standup"_s);
+    punchAndWait();
+    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
+    ASSERT_TRUE(fixture.store().isClockedIn());
+    EXPECT_EQ(button->property("text").toString(), u"Clock Out"_s);
+    EXPECT_EQ(button->property("tint").value<QColor>(), wx::ui::WXSystemColors::orange());
+    EXPECT_EQ(text(u"shiftText"_s), u"On shift"_s);
+    EXPECT_FALSE(shown(u"projectForm"_s));
+    EXPECT_TRUE(shown(u"openPunchBlock"_s));
+    EXPECT_EQ(text(u"openPunchTask"_s), u"Standup"_s);
+    EXPECT_TRUE(text(u"openPunchSince"_s).startsWith(u"Since "_s));
+    EXPECT_EQ(text(u"sessionsCount"_s), QString::number(fixture.store().sessions()));
+    wxtest::screenshot(window, u"punch-clocked-in"_s);
+
+    // The shortcut is the same command: one press, one clock-out.
+    QTest::keyClick(window, Qt::Key_Space, Qt::ControlModifier);
+    fixture.waitUntilIdle();
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !fixture.store().isClockedIn(); }));
+    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-out"_s), 1);
+    EXPECT_TRUE(shown(u"projectForm"_s)) << "the form returns";
+    EXPECT_EQ(fixture.store().task(), u"Standup"_s);
+}
+
+TEST_F(PunchScreen, WhileAPunchRunsTheButtonSpinsAndNeitherPressNorShortcutPunches) {
+    fillInForm(1, u"Standup"_s);
+    fixture.server.planFault(PlannedFault::delay(u"api/attendance/clock-in"_s, 800));
+    wxtest::click(item(u"punchButton"_s));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isBusy(); }));
+    auto* button = item(u"punchButton"_s);
+    EXPECT_TRUE(button->property("busy").toBool());
+    EXPECT_FALSE(button->isEnabled());
+    QTest::keyClick(window, Qt::Key_Space, Qt::ControlModifier);
+    wxtest::click(button);
+    fixture.waitUntilIdle();
+    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
+    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-out"_s), 0);
+}
+
+TEST_F(PunchScreen, AModelErrorShowsAsCentredRedText) {
+    punchAndWait(); // no project picked: the model refuses
+    auto* error = item(u"errorText"_s);
+    ASSERT_TRUE(fixture.store().lastError().has_value());
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->property("text").toString(), *fixture.store().lastError());
+    EXPECT_EQ(error->property("color").value<QColor>(), wx::ui::WXSystemColors::red());
+    EXPECT_EQ(error->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
+    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 0);
+}
+
+TEST_F(PunchScreen, OfflinePunchesAreQueuedAndNotedWithTheOfflineBadge) {
+    fixture.goOffline();
+    EXPECT_EQ(item(u"syncBadge"_s)->property("syncState").toString(), u"offline"_s);
+    EXPECT_TRUE(shown(u"offlineNote"_s));
+    EXPECT_FALSE(shown(u"queuedNote"_s));
+
+    fillInForm(1, u"Site visit"_s);
+    punchAndWait();
+    ASSERT_EQ(fixture.store().queuedCount(), 1);
+    EXPECT_TRUE(shown(u"queuedNote"_s));
+    EXPECT_EQ(item(u"queuedNote"_s)->property("text").toString(), u"1 punch waiting to sync"_s);
+    EXPECT_EQ(item(u"syncBadge"_s)->property("syncState").toString(), u"offline"_s)
+        << "offline before pending";
+    auto* button = item(u"punchButton"_s);
+    EXPECT_EQ(button->property("text").toString(), u"Clock Out"_s) << "a queued clock-in counts";
+    EXPECT_EQ(button->property("tint").value<QColor>(), wx::ui::WXSystemColors::orange());
+    EXPECT_EQ(wxtest::accessibleText(button, QAccessible::Description), u"Ends your current session"_s);
+    EXPECT_FALSE(shown(u"projectForm"_s));
+    EXPECT_FALSE(shown(u"openPunchBlock"_s)) << "no server punch to show";
+    EXPECT_EQ(text(u"shiftText"_s), u"On shift"_s);
+    wxtest::screenshot(window, u"punch-offline-queued"_s);
+
+    punchAndWait();
+    ASSERT_EQ(fixture.store().queuedCount(), 2);
+    EXPECT_EQ(item(u"queuedNote"_s)->property("text").toString(), u"2 punches waiting to sync"_s);
+}
+
+TEST_F(PunchScreen, ClockTicksChangeOnlyTheClock) {
+    fillInForm(1, u"Standup"_s);
+    punchAndWait();
+    ASSERT_TRUE(fixture.store().isClockedIn());
+    auto* clock = item(u"workedClock"_s);
+    auto* button = item(u"punchButton"_s);
+    auto* stack = button->parentItem();
+    QSignalSpy stackResized(stack, SIGNAL(implicitHeightChanged()));
+    QSignalSpy buttonMoved(button, SIGNAL(yChanged()));
+    QSignalSpy clockResized(clock, SIGNAL(implicitWidthChanged()));
+    QSignalSpy clockChanged(clock, SIGNAL(textChanged(QString)));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return clockChanged.count() >= 2; }, std::chrono::seconds(4)));
+    EXPECT_EQ(stackResized.count(), 0);
+    EXPECT_EQ(buttonMoved.count(), 0);
+    EXPECT_EQ(clockResized.count(), 0) << "digits of equal width keep the clock's size";
+}
+
+TEST_F(PunchScreen, SignOutReturnsToAFreshSignInScreen) {
+    auto* signOut = item(u"signOutButton"_s);
+    ASSERT_NE(signOut, nullptr);
+    wxtest::click(signOut);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !fixture.store().isReady(); }));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return item(u"signInView"_s) != nullptr; }));
+    EXPECT_EQ(window->title(), u"Tallyworth"_s);
+    EXPECT_EQ(item(u"emailField"_s)->property("text").toString(), QString());
+    ASSERT_TRUE(wxtest::waitUntil([&] { return item(u"signOutButton"_s) == nullptr; }));
+}
