@@ -16,7 +16,8 @@ UserDefaults& UserDefaults::standard() {
 UserDefaults::UserDefaults(const QString& filePath)
     : UserDefaults(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
 
-UserDefaults::UserDefaults(std::unique_ptr<QSettings> settings) : settings_(std::move(settings)) {}
+UserDefaults::UserDefaults(std::unique_ptr<QSettings> settings)
+    : settings_(std::move(settings)) {}
 
 UserDefaults::~UserDefaults() = default;
 
@@ -37,6 +38,8 @@ void UserDefaults::removeObject(const QString& key) {
     settings_->sync();
 }
 
-QString UserDefaults::fileName() const { return settings_->fileName(); }
+QString UserDefaults::fileName() const {
+    return settings_->fileName();
+}
 
 } // namespace os

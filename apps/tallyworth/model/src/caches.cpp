@@ -26,8 +26,10 @@ std::optional<qint64> parseDecimal(const QString& text) {
 } // namespace
 
 QByteArray encodeProfile(const TimeUser& user) {
-    const TextObject object{
-        {u"email"_s, user.email}, {u"name"_s, user.name}, {u"org"_s, user.org}, {u"role"_s, user.role}};
+    const TextObject object{{u"email"_s, user.email},
+                            {u"name"_s, user.name},
+                            {u"org"_s, user.org},
+                            {u"role"_s, user.role}};
     return wx::JSONEncoder().encode(object);
 }
 
@@ -42,8 +44,10 @@ std::optional<TimeUser> decodeProfile(const QByteArray& data) {
     if (email == object.cend())
         return std::nullopt;
     const QString role = object.value(u"role"_s, u"member"_s);
-    const bool isManager = object.contains(u"role"_s) && (role == u"manager"_s || role == u"admin"_s);
-    return TimeUser{*email, object.value(u"name"_s, *email), object.value(u"org"_s), role, isManager};
+    const bool isManager =
+        object.contains(u"role"_s) && (role == u"manager"_s || role == u"admin"_s);
+    return TimeUser{*email, object.value(u"name"_s, *email), object.value(u"org"_s), role,
+                    isManager};
 }
 
 std::optional<QByteArray> encodeProjects(const QList<TimeProject>& projects) {

@@ -19,15 +19,12 @@ std::shared_ptr<wx::HTTPClient> makeDefaultClient() {
     const QUrl baseURL(QString::fromUtf8(buildsettings::serviceBaseURL), QUrl::StrictMode);
     if (!baseURL.isValid() || baseURL.scheme().isEmpty())
         qFatal("The service base URL setting is not a URL: %s", buildsettings::serviceBaseURL);
-    wx::AppIdentity identity{u"time"_s,
-                             QString::fromUtf8(buildsettings::bundleID),
-                             u"Tallyworth"_s,
-                             baseURL,
-                             QString::fromUtf8(buildsettings::appGroupID),
-                             std::nullopt};
-    return std::make_shared<wx::HTTPClient>(std::move(identity),
-                                            std::make_shared<wx::URLSessionTransport>(os::URLSession::shared()),
-                                            nullptr, wx::RetryPolicy::default_());
+    wx::AppIdentity identity{
+        u"time"_s, QString::fromUtf8(buildsettings::bundleID),   u"Tallyworth"_s,
+        baseURL,   QString::fromUtf8(buildsettings::appGroupID), std::nullopt};
+    return std::make_shared<wx::HTTPClient>(
+        std::move(identity), std::make_shared<wx::URLSessionTransport>(os::URLSession::shared()),
+        nullptr, wx::RetryPolicy::default_());
 }
 
 } // namespace tallyworth

@@ -6,7 +6,6 @@
 #include "wexfield/core/jsoncoding.h"
 #include "wexfield/store/databaseerror.h"
 
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace tallyworth {

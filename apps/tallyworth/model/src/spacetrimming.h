@@ -7,7 +7,9 @@ namespace tallyworth {
 // Removes leading and trailing blanks: tabs and Unicode space separators. Line breaks
 // are no blanks here and stay.
 inline QString trimmingSpaces(const QString& text) {
-    const auto isBlank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    const auto isBlank = [](QChar c) {
+        return c == u'\t' || c.category() == QChar::Separator_Space;
+    };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text[begin]))

@@ -16,7 +16,8 @@ namespace {
 
 class FolderError : public std::exception {
 public:
-    explicit FolderError(const QString& text) : text_(text.toUtf8()) {}
+    explicit FolderError(const QString& text)
+        : text_(text.toUtf8()) {}
     const char* what() const noexcept override { return text_.constData(); }
 
 private:

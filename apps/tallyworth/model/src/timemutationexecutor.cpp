@@ -27,7 +27,8 @@ QCoro::Task<void> TimeMutationExecutor::execute(wx::PendingMutation mutation) {
         co_return;
     std::optional<QByteArray> body;
     try {
-        body = wx::JSONCoding::encoder().encode(ServerErrorBody{first.error.value_or(u"Rejected"_s)});
+        body =
+            wx::JSONCoding::encoder().encode(ServerErrorBody{first.error.value_or(u"Rejected"_s)});
     } catch (const wx::json::EncodingError&) {
     }
     throw wx::WXError::http(400, std::move(body));

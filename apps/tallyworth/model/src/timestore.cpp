@@ -47,12 +47,15 @@ QVariant optionalDateTime(const std::optional<double>& seconds) {
 
 } // namespace
 
-wx::AsyncStream<wx::NetworkState> TimeStore::systemNetworkStates() { return wx::Reachability::states(); }
+wx::AsyncStream<wx::NetworkState> TimeStore::systemNetworkStates() {
+    return wx::Reachability::states();
+}
 
 std::unique_ptr<TimeStore> TimeStore::live() {
     OpenedDatabase opened =
         openTimeDatabase(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    auto store = std::make_unique<TimeStore>(std::move(opened.database), nullptr, os::UserDefaults::standard());
+    auto store = std::make_unique<TimeStore>(std::move(opened.database), nullptr,
+                                             os::UserDefaults::standard());
     if (opened.failure)
         store->setLastError(u"Disk store unavailable: "_s + *opened.failure);
     return store;
@@ -66,7 +69,7 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     , profileStore_(profileStore)
     , outbox_(database_)
     , syncEngine_(wx::SyncEngine::create(outbox_, std::make_shared<TimeMutationExecutor>(client_),
-                                                   maxReplayAttempts)) {
+                                         maxReplayAttempts)) {
     try {
         database_.migrate(registerPunchMigration);
     } catch (...) {
@@ -86,7 +89,9 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     observeReachability(this, std::move(networkStates), reachabilityStop_.get_token());
 }
 
-TimeStore::~TimeStore() { reachabilityStop_.request_stop(); }
+TimeStore::~TimeStore() {
+    reachabilityStop_.request_stop();
+}
 
 // Change notification: a value equal to the current one (by its type's own equality)
 // is stored silently; any other is stored and announced.
@@ -97,25 +102,39 @@ template <class T> void TimeStore::assign(T& property, T value, void (TimeStore:
         Q_EMIT(this->*changed)();
 }
 
-void TimeStore::setPhase(Phase phase) { assign(phase_, phase, &TimeStore::phaseChanged); }
-void TimeStore::setUser(std::optional<TimeUser> user) { assign(user_, std::move(user), &TimeStore::userChanged); }
+void TimeStore::setPhase(Phase phase) {
+    assign(phase_, phase, &TimeStore::phaseChanged);
+}
+void TimeStore::setUser(std::optional<TimeUser> user) {
+    assign(user_, std::move(user), &TimeStore::userChanged);
+}
 void TimeStore::setProjects(QList<TimeProject> projects) {
     assign(projects_, std::move(projects), &TimeStore::projectsChanged);
 }
-void TimeStore::setQueuedCount(qint64 count) { assign(queuedCount_, count, &TimeStore::queuedCountChanged); }
-void TimeStore::setDayMinutes(qint64 minutes) { assign(dayMinutes_, minutes, &TimeStore::dayMinutesChanged); }
-void TimeStore::setSessions(qint64 sessions) { assign(sessions_, sessions, &TimeStore::sessionsChanged); }
+void TimeStore::setQueuedCount(qint64 count) {
+    assign(queuedCount_, count, &TimeStore::queuedCountChanged);
+}
+void TimeStore::setDayMinutes(qint64 minutes) {
+    assign(dayMinutes_, minutes, &TimeStore::dayMinutesChanged);
+}
+void TimeStore::setSessions(qint64 sessions) {
+    assign(sessions_, sessions, &TimeStore::sessionsChanged);
+}
 void TimeStore::setNetworkState(wx::NetworkState state) {
     assign(networkState_, std::move(state), &TimeStore::networkStateChanged);
 }
 void TimeStore::setLastError(std::optional<QString> text) {
     assign(lastError_, std::move(text), &TimeStore::lastErrorChanged);
 }
-void TimeStore::setBusy(bool busy) { assign(isBusy_, busy, &TimeStore::isBusyChanged); }
+void TimeStore::setBusy(bool busy) {
+    assign(isBusy_, busy, &TimeStore::isBusyChanged);
+}
 void TimeStore::setSelectedProjectID(std::optional<qint64> id) {
     assign(selectedProjectID_, id, &TimeStore::selectedProjectIDChanged);
 }
-void TimeStore::setTask(const QString& task) { assign(task_, task, &TimeStore::taskChanged); }
+void TimeStore::setTask(const QString& task) {
+    assign(task_, task, &TimeStore::taskChanged);
+}
 
 // isClockedIn is derived from these two; it is announced when its own value changes.
 void TimeStore::setOpenPunch(std::optional<ServerPunch> punch) {
@@ -132,9 +151,13 @@ void TimeStore::setQueuedOpenEvent(std::optional<PunchEvent> event) {
         Q_EMIT isClockedInChanged();
 }
 
-bool TimeStore::isOnline() const { return networkState_.isOnline(); }
+bool TimeStore::isOnline() const {
+    return networkState_.isOnline();
+}
 
-bool TimeStore::isClockedIn() const { return openPunch_.has_value() || queuedOpenEvent_.has_value(); }
+bool TimeStore::isClockedIn() const {
+    return openPunch_.has_value() || queuedOpenEvent_.has_value();
+}
 
 double TimeStore::workedToday(wx::Date now) const {
     // In floating point: a huge minute count must not overflow.
@@ -175,12 +198,15 @@ QVariantList TimeStore::projectsValue() const {
     return list;
 }
 
-QVariant TimeStore::selectedProjectIDValue() const { return optionalValue(selectedProjectID_); }
+QVariant TimeStore::selectedProjectIDValue() const {
+    return optionalValue(selectedProjectID_);
+}
 
 void TimeStore::setSelectedProjectIDValue(const QVariant& id) {
     bool isNumber = false;
     const qint64 number = id.toLongLong(&isNumber);
-    setSelectedProjectID(id.isValid() && !id.isNull() && isNumber ? std::optional(number) : std::nullopt);
+    setSelectedProjectID(id.isValid() && !id.isNull() && isNumber ? std::optional(number)
+                                                                  : std::nullopt);
 }
 
 QVariant TimeStore::openPunchValue() const {
@@ -209,7 +235,9 @@ QVariant TimeStore::queuedOpenEventValue() const {
                        {u"task"_s, optionalValue(event.task)}};
 }
 
-QVariant TimeStore::lastErrorValue() const { return optionalValue(lastError_); }
+QVariant TimeStore::lastErrorValue() const {
+    return optionalValue(lastError_);
+}
 
 void TimeStore::startBootstrap() {
     QTimer::singleShot(0, this, [this] { bootstrap(); });
@@ -254,7 +282,8 @@ void TimeStore::restoreProjectsCache() {
         return;
     setProjects(std::move(*projects));
     if (!selectedProjectID_)
-        setSelectedProjectID(projects_.isEmpty() ? std::nullopt : std::optional(projects_.first().id));
+        setSelectedProjectID(projects_.isEmpty() ? std::nullopt
+                                                 : std::optional(projects_.first().id));
 }
 
 void TimeStore::restoreQueueState() {

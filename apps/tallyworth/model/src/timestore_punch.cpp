@@ -21,7 +21,9 @@ namespace tallyworth {
 
 namespace {
 
-QString newUUIDText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newUUIDText() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 } // namespace
 
@@ -38,9 +40,12 @@ QCoro::Task<void> TimeStore::clockIn() {
     co_await performPunch(ClockInRequest{*selectedProjectID_, task}, Direction::in);
 }
 
-QCoro::Task<void> TimeStore::clockOut() { co_await performPunch(ClockOutRequest{}, Direction::out); }
+QCoro::Task<void> TimeStore::clockOut() {
+    co_await performPunch(ClockOutRequest{}, Direction::out);
+}
 
-template <class Request> QCoro::Task<void> TimeStore::performPunch(Request request, Direction direction) {
+template <class Request>
+QCoro::Task<void> TimeStore::performPunch(Request request, Direction direction) {
     const QPointer<TimeStore> self(this);
     setBusy(true);
     setLastError(std::nullopt);
@@ -73,8 +78,8 @@ template <class Request> QCoro::Task<void> TimeStore::performPunch(Request reque
 
 void TimeStore::mirror(const ServerPunch& punch, Direction direction) {
     const wx::Date at = direction == Direction::in ? wx::dateFromSecondsSince1970(punch.clockIn)
-                        : punch.clockOut        ? wx::dateFromSecondsSince1970(*punch.clockOut)
-                                                : std::chrono::system_clock::now();
+                        : punch.clockOut           ? wx::dateFromSecondsSince1970(*punch.clockOut)
+                                                   : std::chrono::system_clock::now();
     const QString directionText = wx::rawText(direction);
     const PunchRecord record{QString::number(punch.id) + u'-' + directionText, directionText, at};
     try {
@@ -97,11 +102,13 @@ void TimeStore::queueOffline(Direction direction) {
     PunchEvent event{eventId, wx::rawText(direction), at, projectId, task};
     try {
         const QByteArray payload = wx::JSONCoding::encoder().encode(event);
-        outbox_.enqueue(wx::PendingMutation{newUUIDText(), u"punch"_s, eventId, u"api/attendance/punch-batch"_s,
-                                            u"POST"_s, payload, eventId, std::nullopt,
-                                            std::chrono::system_clock::now(), 0, wx::PendingMutation::State::pending});
+        outbox_.enqueue(wx::PendingMutation{newUUIDText(), u"punch"_s, eventId,
+                                            u"api/attendance/punch-batch"_s, u"POST"_s, payload,
+                                            eventId, std::nullopt, std::chrono::system_clock::now(),
+                                            0, wx::PendingMutation::State::pending});
     } catch (...) {
-        setLastError(u"Could not queue the punch: "_s + textualDescription(std::current_exception()));
+        setLastError(u"Could not queue the punch: "_s +
+                     textualDescription(std::current_exception()));
         return;
     }
     setQueuedOpenEvent(direction == Direction::in ? std::optional(std::move(event)) : std::nullopt);

@@ -32,8 +32,9 @@ QCoro::Task<void> TimeStore::bootstrap(std::stop_token stop) {
     // Only the service's refusal of the session signs out; anything else keeps the
     // cached user working.
     const std::optional<wx::WXError> error = wxErrorOf(answer.error);
-    const bool refused = error && (error->is<wx::WXError::Unauthorized>() ||
-                                   (error->is<wx::WXError::Http>() && error->as<wx::WXError::Http>()->status == 401));
+    const wx::WXError::Http* http = error ? error->as<wx::WXError::Http>() : nullptr;
+    const bool refused =
+        (error && error->is<wx::WXError::Unauthorized>()) || (http && http->status == 401);
     setPhase(refused ? Phase::signedOut : Phase::ready);
 }
 

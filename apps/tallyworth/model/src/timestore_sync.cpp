@@ -75,12 +75,14 @@ QCoro::Task<void> TimeStore::replayQueue() {
     }
     try {
         const QList<wx::PendingMutation> remaining = outbox_.pending();
-        const auto failed = std::count_if(remaining.cbegin(), remaining.cend(), [](const wx::PendingMutation& m) {
-            return m.state == wx::PendingMutation::State::failed;
-        });
+        const auto failed =
+            std::count_if(remaining.cbegin(), remaining.cend(), [](const wx::PendingMutation& m) {
+                return m.state == wx::PendingMutation::State::failed;
+            });
         if (failed > 0)
-            setLastError(QString::number(failed) +
-                         u" queued punch(es) were rejected by the server \u2014 check your timesheet."_s);
+            setLastError(
+                QString::number(failed) +
+                u" queued punch(es) were rejected by the server \u2014 check your timesheet."_s);
     } catch (...) {
     }
     co_await refreshToday();
@@ -97,7 +99,8 @@ QCoro::Task<void> TimeStore::followNetworkState(wx::NetworkState state) {
         co_await refreshProjectsAndToday();
 }
 
-QCoro::Task<void> TimeStore::observeReachability(QPointer<TimeStore> model, NetworkStates networkStates,
+QCoro::Task<void> TimeStore::observeReachability(QPointer<TimeStore> model,
+                                                 NetworkStates networkStates,
                                                  std::stop_token stop) {
     wx::AsyncStream<wx::NetworkState> states = networkStates();
     while (true) {

@@ -22,7 +22,8 @@ using tallyworth::TimeStore;
 namespace {
 
 QStringList appliedMigrations(const wx::DatabaseManager& database) {
-    return database.writer()->read([](wx::Database& db) { return wx::DatabaseMigrator::appliedIdentifiers(db); });
+    return database.writer()->read(
+        [](wx::Database& db) { return wx::DatabaseMigrator::appliedIdentifiers(db); });
 }
 
 // The model's reachability loop ends on the event loop once the model is gone.
@@ -53,8 +54,9 @@ TEST(TimeDatabase, FallsBackToMemoryWhenTheFolderCannotBeMade) {
         EXPECT_FALSE(opened.failure->isEmpty());
         // A working database all the same.
         const wx::Outbox outbox(opened.database);
-        outbox.enqueue({u"1"_s, u"punch"_s, u"e"_s, u"api/attendance/punch-batch"_s, u"POST"_s, std::nullopt,
-                        u"e"_s, std::nullopt, std::chrono::system_clock::now(), 0, wx::PendingMutation::State::pending});
+        outbox.enqueue({u"1"_s, u"punch"_s, u"e"_s, u"api/attendance/punch-batch"_s, u"POST"_s,
+                        std::nullopt, u"e"_s, std::nullopt, std::chrono::system_clock::now(), 0,
+                        wx::PendingMutation::State::pending});
         EXPECT_EQ(outbox.pending().size(), 1);
     }
 }
@@ -74,10 +76,12 @@ TEST(TimeDatabase, FallsBackToMemoryWhenTheFileIsNoDatabase) {
 TEST(ModelConstruction, AppliesTheAppsMigrationOnce) {
     modeltest::ModelWorld world(modeltest::unreachableURL());
     world.open();
-    EXPECT_EQ(appliedMigrations(world.database()), (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s}));
+    EXPECT_EQ(appliedMigrations(world.database()),
+              (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s}));
     const TimeStore& again = world.open(); // a later launch on the same file
     EXPECT_EQ(again.lastError(), std::nullopt);
-    EXPECT_EQ(appliedMigrations(world.database()), (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s}));
+    EXPECT_EQ(appliedMigrations(world.database()),
+              (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s}));
 }
 
 TEST(ModelConstruction, AFailedMigrationIsShownAndTheModelWorksOn) {
@@ -87,7 +91,8 @@ TEST(ModelConstruction, AFailedMigrationIsShownAndTheModelWorksOn) {
         [](wx::Database& db) { db.execute(u"CREATE TABLE punch (eventId TEXT PRIMARY KEY)"_s); });
     TimeStore& model = world.open();
     ASSERT_TRUE(model.lastError());
-    EXPECT_TRUE(model.lastError()->startsWith(u"SQLite error"_s)) << model.lastError()->toStdString();
+    EXPECT_TRUE(model.lastError()->startsWith(u"SQLite error"_s))
+        << model.lastError()->toStdString();
     EXPECT_EQ(appliedMigrations(world.database()), QStringList{u"v1.outbox"_s});
 
     model.setSelectedProjectID(1);
@@ -115,7 +120,8 @@ TEST(ModelConstruction, TheLiveModelUsesTheDataAndConfigLocations) {
     qputenv("XDG_DATA_HOME", blocker.fileName().toLocal8Bit());
     model = TimeStore::live();
     ASSERT_TRUE(model->lastError());
-    EXPECT_TRUE(model->lastError()->startsWith(u"Disk store unavailable: "_s)) << model->lastError()->toStdString();
+    EXPECT_TRUE(model->lastError()->startsWith(u"Disk store unavailable: "_s))
+        << model->lastError()->toStdString();
     EXPECT_GT(model->lastError()->size(), QStringLiteral("Disk store unavailable: ").size());
     letGo(std::move(model));
 }

@@ -25,9 +25,17 @@ using wx::WXError;
 namespace {
 
 wx::PendingMutation entryOf(const PunchEvent& event, QString entity = u"punch"_s) {
-    return {u"M-"_s + event.eventId, std::move(entity), event.eventId, u"api/attendance/punch-batch"_s,
-            u"POST"_s,           wx::JSONCoding::encoder().encode(event), event.eventId, std::nullopt,
-            std::chrono::system_clock::now(), 0, wx::PendingMutation::State::pending};
+    return {u"M-"_s + event.eventId,
+            std::move(entity),
+            event.eventId,
+            u"api/attendance/punch-batch"_s,
+            u"POST"_s,
+            wx::JSONCoding::encoder().encode(event),
+            event.eventId,
+            std::nullopt,
+            std::chrono::system_clock::now(),
+            0,
+            wx::PendingMutation::State::pending};
 }
 
 PunchEvent clockInNow(qint64 project) {
@@ -93,8 +101,10 @@ TEST_F(Executor, ReadsOnlyTheFirstResultOfTheAnswer) {
     };
     const std::vector<Case> cases = {
         {R"({"results":[{"event_id":"a","status":"duplicate"}]})", std::nullopt},
-        {R"({"results":[{"event_id":"a","status":"applied"},{"event_id":"b","status":"rejected"}]})", std::nullopt},
-        {R"({"results":[{"event_id":"a","status":"rejected"}]})", WXError::http(400, R"({"error":"Rejected"})")},
+        {R"({"results":[{"event_id":"a","status":"applied"},{"event_id":"b","status":"rejected"}]})",
+         std::nullopt},
+        {R"({"results":[{"event_id":"a","status":"rejected"}]})",
+         WXError::http(400, R"({"error":"Rejected"})")},
         {R"({"results":[{"event_id":"a","status":"Applied","error":"Too late."}]})",
          WXError::http(400, R"({"error":"Too late."})")},
         {R"({"results":[]})", WXError::decoding(u"Empty batch result"_s)},

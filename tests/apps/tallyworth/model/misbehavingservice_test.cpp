@@ -86,7 +86,8 @@ TEST_F(MisbehavingService, RetryAfterNeverMakesTheClientWaitBeyondItsCap) {
     };
     for (const Case& c : cases) {
         const qsizetype before = world.waits().size();
-        server.planFault(withRetryAfter(PlannedFault::answer(u"api/projects"_s, 429, {}, 1), c.retryAfter));
+        server.planFault(
+            withRetryAfter(PlannedFault::answer(u"api/projects"_s, 429, {}, 1), c.retryAfter));
         wxtest::run(model().refreshProjects());
         ASSERT_EQ(world.waits().size(), before + 1) << c.retryAfter.toStdString();
         EXPECT_GE(world.waits().last(), c.lowest) << c.retryAfter.toStdString();
@@ -124,8 +125,8 @@ TEST_F(MisbehavingService, TheQueuedPunchCarriesWhatWasChosenWhileTheRequestHung
 
 TEST_F(MisbehavingService, ABrokenConnectionQueuesThePunch) {
     // Closed without an answer, or after bytes that are no HTTP: the connection was lost.
-    for (const PlannedFault& fault :
-         {PlannedFault::drop(clockInPath, connectionTries), PlannedFault::garbage(clockInPath, connectionTries)}) {
+    for (const PlannedFault& fault : {PlannedFault::drop(clockInPath, connectionTries),
+                                      PlannedFault::garbage(clockInPath, connectionTries)}) {
         server.clearFaults();
         server.planFault(fault);
         const qint64 queued = model().queuedCount();
@@ -149,7 +150,8 @@ TEST_F(MisbehavingService, AnAnswerThatIsNoPunchIsShownAndNothingIsQueued) {
     server.planFault(PlannedFault::answer(today, 200, R"({"day_minutes":"many","sessions":1})"));
     wxtest::run(model().refreshToday());
     ASSERT_TRUE(model().lastError());
-    EXPECT_TRUE(model().lastError()->startsWith(u"decoding(description: "_s)) << model().lastError()->toStdString();
+    EXPECT_TRUE(model().lastError()->startsWith(u"decoding(description: "_s))
+        << model().lastError()->toStdString();
     expectUsable();
 }
 

@@ -21,7 +21,8 @@ using timeservice::testing::TestServer;
 namespace {
 
 QByteArray todayWith(const QByteArray& punch, int minutes = 30) {
-    return R"({"punch":)" + punch + R"(,"day_minutes":)" + QByteArray::number(minutes) + R"(,"sessions":1})";
+    return R"({"punch":)" + punch + R"(,"day_minutes":)" + QByteArray::number(minutes) +
+           R"(,"sessions":1})";
 }
 
 QByteArray openPunch(int id, double clockIn, const char* status = "open") {
@@ -66,13 +67,16 @@ TEST_F(Observation, AnEqualValueIsStoredWithoutNotice) {
 
 TEST_F(Observation, AProjectListNotifiesWhenAnyFieldOfAProjectChanges) {
     QSignalSpy projects(&model(), &TimeStore::projectsChanged);
-    const QByteArray active = R"({"projects":[{"id":1,"name":"Ops","status":"active"},{"id":2,"name":"Docs"}]})";
+    const QByteArray active =
+        R"({"projects":[{"id":1,"name":"Ops","status":"active"},{"id":2,"name":"Docs"}]})";
     answerProjects(active);
     answerProjects(active);
     EXPECT_EQ(projects.count(), 1);
-    answerProjects(R"({"projects":[{"id":1,"name":"Ops","status":"closed"},{"id":2,"name":"Docs"}]})");
+    answerProjects(
+        R"({"projects":[{"id":1,"name":"Ops","status":"closed"},{"id":2,"name":"Docs"}]})");
     EXPECT_EQ(projects.count(), 2);
-    answerProjects(R"({"projects":[{"id":1,"name":"Ops","status":"closed"},{"id":2,"name":"Docs","project_code":""}]})");
+    answerProjects(
+        R"({"projects":[{"id":1,"name":"Ops","status":"closed"},{"id":2,"name":"Docs","project_code":""}]})");
     EXPECT_EQ(projects.count(), 3);
     EXPECT_EQ(model().selectedProjectID(), 1);
 }
@@ -99,8 +103,9 @@ TEST_F(Observation, TodayTakesOnlyAnOpenPunchAndClockedInFollowsIt) {
     EXPECT_TRUE(model().isClockedIn());
     EXPECT_EQ(model().workedToday(wx::dateFromSecondsSince1970(1700000160)), 30 * 60 + 60);
 
-    for (const QByteArray& other : {todayWith(openPunch(2, 1700000100, "Open")), todayWith("null", 45),
-                                    QByteArray(R"({"day_minutes":45,"sessions":2})")}) {
+    for (const QByteArray& other :
+         {todayWith(openPunch(2, 1700000100, "Open")), todayWith("null", 45),
+          QByteArray(R"({"day_minutes":45,"sessions":2})")}) {
         answerToday(other);
         EXPECT_EQ(model().openPunch(), std::nullopt) << other.toStdString();
         EXPECT_FALSE(model().isClockedIn());
@@ -120,7 +125,8 @@ TEST_F(Observation, TodaysFailuresAreShownUnlessTheNetworkIsGone) {
     // Without a session the service answers 401, which is shown and keeps the phase.
     wxtest::run(model().refreshToday());
     ASSERT_TRUE(model().lastError());
-    EXPECT_TRUE(model().lastError()->startsWith(u"http(status: 401"_s)) << model().lastError()->toStdString();
+    EXPECT_TRUE(model().lastError()->startsWith(u"http(status: 401"_s))
+        << model().lastError()->toStdString();
 }
 
 TEST_F(Observation, QMLReadsTheStateAndWritesTheForm) {
@@ -143,14 +149,16 @@ TEST_F(Observation, QMLReadsTheStateAndWritesTheForm) {
             function worked() { return store.workedToday(new Date(1700000160000)) }
             function choose(id) { store.selectedProjectID = id }
             function type(text) { store.task = text }
-        })", QUrl(u"qrc:/observation.qml"_s));
-    std::unique_ptr<QObject> view(
-        component.createWithInitialProperties({{u"store"_s, QVariant::fromValue<QObject*>(&model())}}));
+        })",
+                      QUrl(u"qrc:/observation.qml"_s));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties(
+        {{u"store"_s, QVariant::fromValue<QObject*>(&model())}}));
     ASSERT_TRUE(view) << component.errorString().toStdString();
     EXPECT_EQ(view->property("name").toString(), u"nobody"_s);
     EXPECT_FALSE(view->property("hasError").toBool());
 
-    answerProjects(R"({"projects":[{"id":5,"name":"Ops","project_code":"OPS"},{"id":6,"name":"Docs"}]})");
+    answerProjects(
+        R"({"projects":[{"id":5,"name":"Ops","project_code":"OPS"},{"id":6,"name":"Docs"}]})");
     EXPECT_EQ(view->property("projectCount").toInt(), 2);
     EXPECT_EQ(view->property("firstProject").toString(), u"Ops"_s);
     EXPECT_EQ(view->property("firstCode").toString(), u"OPS"_s);

@@ -27,11 +27,13 @@ namespace {
 class Punching : public modeltest::SignedIn {
 protected:
     QList<PunchRecord> mirrorRows() {
-        return world.database().writer()->read([](wx::Database& db) { return wx::fetchAll<PunchRecord>(db); });
+        return world.database().writer()->read(
+            [](wx::Database& db) { return wx::fetchAll<PunchRecord>(db); });
     }
     QList<wx::PendingMutation> outboxRows() { return modeltest::outboxEntries(world.database()); }
     void dropTable(const QString& table) {
-        world.database().writer()->write([&](wx::Database& db) { db.execute(u"DROP TABLE "_s + table); });
+        world.database().writer()->write(
+            [&](wx::Database& db) { db.execute(u"DROP TABLE "_s + table); });
     }
 };
 
@@ -73,10 +75,12 @@ TEST_F(Punching, OnlinePunchesComeFromTodaysStatusAndAreMirrored) {
     wxtest::run(model().clockIn());
 
     EXPECT_EQ(busy, (QList<bool>{true, false}));
-    EXPECT_EQ(requestsWhenDone, (QStringList{u"api/attendance/clock-in"_s, u"api/attendance/today"_s}));
+    EXPECT_EQ(requestsWhenDone,
+              (QStringList{u"api/attendance/clock-in"_s, u"api/attendance/today"_s}));
     const auto clockIn = server.requests().first();
-    EXPECT_EQ(nlohmann::json::parse(clockIn.body.toStdString()),
-              (nlohmann::json{{"project_id", *model().selectedProjectID()}, {"task", "Write docs"}}));
+    EXPECT_EQ(
+        nlohmann::json::parse(clockIn.body.toStdString()),
+        (nlohmann::json{{"project_id", *model().selectedProjectID()}, {"task", "Write docs"}}));
     EXPECT_EQ(model().task(), u"  Write docs\t"_s);
     ASSERT_TRUE(model().openPunch());
     const tallyworth::ServerPunch open = *model().openPunch();
@@ -125,10 +129,15 @@ TEST_F(Punching, ARejectedPunchShowsWhyAndRefreshesToday) {
     const std::vector<Case> cases = {
         {"the service's own text", [] {}, u"Not clocked in."_s},
         {"a status without the service's text",
-         [&] { server.planFault(PlannedFault::answer(u"api/attendance/clock-out"_s, 409, "conflict")); },
+         [&] {
+             server.planFault(PlannedFault::answer(u"api/attendance/clock-out"_s, 409, "conflict"));
+         },
          u"Server error (409)."_s},
         {"a failing refresh of today replaces the text",
-         [&] { server.planFault(PlannedFault::answer(u"api/attendance/today"_s, 404, R"({"error":"gone"})")); },
+         [&] {
+             server.planFault(
+                 PlannedFault::answer(u"api/attendance/today"_s, 404, R"({"error":"gone"})"));
+         },
          u"http(status: 404, body: 16 bytes)"_s},
     };
     for (const Case& c : cases) {
@@ -136,7 +145,8 @@ TEST_F(Punching, ARejectedPunchShowsWhyAndRefreshesToday) {
         server.clearRequests();
         wxtest::run(model().clockOut());
         EXPECT_EQ(model().lastError(), c.text) << c.what;
-        EXPECT_EQ(requestPaths(server), (QStringList{u"api/attendance/clock-out"_s, u"api/attendance/today"_s}))
+        EXPECT_EQ(requestPaths(server),
+                  (QStringList{u"api/attendance/clock-out"_s, u"api/attendance/today"_s}))
             << c.what;
         EXPECT_FALSE(model().isBusy()) << c.what;
         EXPECT_EQ(model().queuedCount(), 0) << c.what;
@@ -180,7 +190,8 @@ TEST_F(Punching, OfflineClockInIsStampedQueuedAndCountsAsClockedIn) {
     // The clock runs from the stamped time.
     EXPECT_NEAR(model().workedToday(wx::dateFromSecondsSince1970(event.at + 90)),
                 double(model().dayMinutes()) * 60 + 90, 1e-3);
-    EXPECT_EQ(model().workedToday(wx::dateFromSecondsSince1970(event.at - 90)), double(model().dayMinutes()) * 60);
+    EXPECT_EQ(model().workedToday(wx::dateFromSecondsSince1970(event.at - 90)),
+              double(model().dayMinutes()) * 60);
 
     const QList<wx::PendingMutation> entries = outboxRows();
     ASSERT_EQ(entries.size(), 1);

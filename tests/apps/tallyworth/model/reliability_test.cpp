@@ -70,14 +70,17 @@ TEST(Reliability, NoPunchIsLostOrDoubledWhenTheAppIsKilled) {
     TestServer server;
     const timeservice::SeedUser& user = server.users().first();
     const QByteArray cookie = server.signIn(user);
-    const auto projects = nlohmann::json::parse(server.send("GET", u"api/projects"_s, {}, {{"Cookie", cookie}}).body.toStdString());
+    const auto projects = nlohmann::json::parse(
+        server.send("GET", u"api/projects"_s, {}, {{"Cookie", cookie}}).body.toStdString());
     const QString project = QString::number(projects["projects"][0]["id"].get<qint64>());
 
     QTemporaryDir folder;
     const QString databasePath = folder.filePath(u"tallyworth.sqlite"_s);
-    const QStringList queueArgs = {u"queue"_s, folder.path(), modeltest::unreachableURL().toString(), project,
+    const QStringList queueArgs = {u"queue"_s, folder.path(),
+                                   modeltest::unreachableURL().toString(), project,
                                    QString::number(punchesPerRound)};
-    const QStringList replayArgs = {u"replay"_s, folder.path(), server.baseURL().toString(), user.email, user.password};
+    const QStringList replayArgs = {u"replay"_s, folder.path(), server.baseURL().toString(),
+                                    user.email, user.password};
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
@@ -87,8 +90,9 @@ TEST(Reliability, NoPunchIsLostOrDoubledWhenTheAppIsKilled) {
     QMap<QString, QString> stamped;
     const auto collectStamped = [&] {
         for (const auto& entry : modeltest::outboxEntries(wx::DatabaseManager(databasePath)))
-            stamped.insert(entry.entityID,
-                           wx::JSONCoding::decoder().decode<tallyworth::PunchEvent>(*entry.payload).direction);
+            stamped.insert(
+                entry.entityID,
+                wx::JSONCoding::decoder().decode<tallyworth::PunchEvent>(*entry.payload).direction);
     };
 
     int queueKills = 0;
@@ -96,14 +100,17 @@ TEST(Reliability, NoPunchIsLostOrDoubledWhenTheAppIsKilled) {
     qsizetype leftInFlight = 0;
     const int roundCount = rounds();
     for (int round = 0; round < roundCount; ++round) {
-        queueKills += runPunchClient(queueArgs, std::chrono::milliseconds(killAfterMs(random))).killed;
+        queueKills +=
+            runPunchClient(queueArgs, std::chrono::milliseconds(killAfterMs(random))).killed;
         collectStamped();
-        replayKills += runPunchClient(replayArgs, std::chrono::milliseconds(killAfterMs(random))).killed;
+        replayKills +=
+            runPunchClient(replayArgs, std::chrono::milliseconds(killAfterMs(random))).killed;
         // Entries that a killed replay left in flight: the next replay must send them again.
         const auto entries = modeltest::outboxEntries(wx::DatabaseManager(databasePath));
-        leftInFlight += std::count_if(entries.cbegin(), entries.cend(), [](const wx::PendingMutation& entry) {
-            return entry.state == wx::PendingMutation::State::inFlight;
-        });
+        leftInFlight +=
+            std::count_if(entries.cbegin(), entries.cend(), [](const wx::PendingMutation& entry) {
+                return entry.state == wx::PendingMutation::State::inFlight;
+            });
     }
     ASSERT_FALSE(runPunchClient(replayArgs, std::chrono::seconds(60)).killed);
 
@@ -118,14 +125,16 @@ TEST(Reliability, NoPunchIsLostOrDoubledWhenTheAppIsKilled) {
     EXPECT_FALSE(appliedSet.intersects(rejected));
     const QStringList stampedIds = stamped.keys();
     EXPECT_EQ(appliedSet + rejected, QSet<QString>(stampedIds.cbegin(), stampedIds.cend()));
-    const auto appliedClockIns = std::count_if(applied.cbegin(), applied.cend(),
-                                               [&](const QString& id) { return stamped.value(id) == u"in"_s; });
+    const auto appliedClockIns =
+        std::count_if(applied.cbegin(), applied.cend(),
+                      [&](const QString& id) { return stamped.value(id) == u"in"_s; });
     EXPECT_EQ(modeltest::workSessionCount(server), appliedClockIns);
 
-    std::cout << "[ reliability ] seed " << seed << ", " << roundCount << " rounds, killed " << queueKills
-              << " times while queueing and " << replayKills << " times while replaying (" << leftInFlight << " punches left in flight), "
-              << stamped.size() << " punches stamped, " << applied.size() << " applied once, " << rejected.size()
-              << " rejected and kept\n";
+    std::cout << "[ reliability ] seed " << seed << ", " << roundCount << " rounds, killed "
+              << queueKills << " times while queueing and " << replayKills
+              << " times while replaying (" << leftInFlight << " punches left in flight), "
+              << stamped.size() << " punches stamped, " << applied.size() << " applied once, "
+              << rejected.size() << " rejected and kept\n";
     RecordProperty("rounds", roundCount);
     RecordProperty("queueKills", queueKills);
     RecordProperty("replayKills", replayKills);

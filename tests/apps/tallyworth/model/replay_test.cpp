@@ -21,7 +21,8 @@ using tallyworth::TimeStore;
 namespace {
 
 const QString today = u"api/attendance/today"_s;
-const QString rejectedText = u" queued punch(es) were rejected by the server \u2014 check your timesheet."_s;
+const QString rejectedText =
+    u" queued punch(es) were rejected by the server \u2014 check your timesheet."_s;
 
 class Replay : public modeltest::SignedIn {
 protected:
@@ -151,7 +152,8 @@ TEST_F(Replay, ANetworkThatStaysDownLeavesTheQueueAlone) {
     EXPECT_TRUE(model().queuedOpenEvent());
     EXPECT_EQ(errors.count(), 0);
     EXPECT_EQ(model().lastError(), std::nullopt);
-    EXPECT_EQ(wx::Outbox(world.database()).pending().first().state, wx::PendingMutation::State::pending);
+    EXPECT_EQ(wx::Outbox(world.database()).pending().first().state,
+              wx::PendingMutation::State::pending);
 }
 
 TEST_F(Replay, SignedOutTheNetworkIsOnlyRecorded) {

@@ -33,8 +33,9 @@ protected:
     void signIn(TimeStore& model) { wxtest::run(model.signIn(seeded().email, seeded().password)); }
     bool hasServiceCookie() const {
         const auto cookies = os::HTTPCookieStorage::shared().cookies();
-        return std::any_of(cookies.cbegin(), cookies.cend(),
-                           [](const auto& cookie) { return cookie.domain().contains(u"127.0.0.1"_s); });
+        return std::any_of(cookies.cbegin(), cookies.cend(), [](const auto& cookie) {
+            return cookie.domain().contains(u"127.0.0.1"_s);
+        });
     }
 
     TestServer server;
@@ -56,7 +57,8 @@ TEST_F(SignInAndOut, SignInStaysBusyUntilProjectsAndTodayAreLoaded) {
     signIn(model);
 
     EXPECT_EQ(busy, (QList<bool>{true, false}));
-    EXPECT_EQ(requestsWhenDone, (QStringList{u"api/login"_s, u"api/projects"_s, u"api/attendance/today"_s}));
+    EXPECT_EQ(requestsWhenDone,
+              (QStringList{u"api/login"_s, u"api/projects"_s, u"api/attendance/today"_s}));
     EXPECT_EQ(model.phase(), TimeStore::Phase::ready);
     ASSERT_TRUE(model.user());
     EXPECT_EQ(model.user()->email, seeded().email);
@@ -75,7 +77,8 @@ TEST_F(SignInAndOut, SignInStaysBusyUntilProjectsAndTodayAreLoaded) {
                                        {"role", seeded().role.toStdString()}}));
     nlohmann::json projects = nlohmann::json::array();
     for (const auto& project : model.projects())
-        projects.push_back({{"id", std::to_string(project.id)}, {"name", project.name.toStdString()}});
+        projects.push_back(
+            {{"id", std::to_string(project.id)}, {"name", project.name.toStdString()}});
     EXPECT_EQ(parsed(world.defaults().data(tallyworth::caches::projectsKey)), projects);
 }
 
@@ -91,17 +94,19 @@ TEST_F(SignInAndOut, AFailedSignInShowsWhyAndChangesNothingElse) {
     const std::vector<Case> cases = {
         {"the service's own text", [] {}, u"wrong"_s, u"Wrong e-mail or password."_s},
         {"a status without the service's text",
-         [&] { server.planFault(PlannedFault::answer(u"api/login"_s, 500, "<html>down</html>")); }, password,
-         u"Server error (500)."_s},
+         [&] { server.planFault(PlannedFault::answer(u"api/login"_s, 500, "<html>down</html>")); },
+         password, u"Server error (500)."_s},
         {"an empty text of the service",
-         [&] { server.planFault(PlannedFault::answer(u"api/login"_s, 503, R"({"error":""})")); }, password, u""_s},
-        {"a dropped connection", [&] { server.planFault(PlannedFault::drop(u"api/login"_s, 10)); }, password,
-         u"You're offline."_s},
-        {"bytes that are no HTTP", [&] { server.planFault(PlannedFault::garbage(u"api/login"_s, 10)); }, password,
+         [&] { server.planFault(PlannedFault::answer(u"api/login"_s, 503, R"({"error":""})")); },
+         password, u""_s},
+        {"a dropped connection", [&] { server.planFault(PlannedFault::drop(u"api/login"_s, 10)); },
+         password, u"You're offline."_s},
+        {"bytes that are no HTTP",
+         [&] { server.planFault(PlannedFault::garbage(u"api/login"_s, 10)); }, password,
          u"You're offline."_s},
         {"an answer that is no login",
-         [&] { server.planFault(PlannedFault::answer(u"api/login"_s, 200, R"({"ok":true})")); }, password,
-         u"Something went wrong: decoding("_s, true},
+         [&] { server.planFault(PlannedFault::answer(u"api/login"_s, 200, R"({"ok":true})")); },
+         password, u"Something went wrong: decoding("_s, true},
         {"no service", [&] { server.stop(); }, password, u"You're offline."_s},
     };
     TimeStore& model = world.open();
@@ -112,7 +117,8 @@ TEST_F(SignInAndOut, AFailedSignInShowsWhyAndChangesNothingElse) {
         wxtest::run(model.signIn(seeded().email, c.password));
         ASSERT_TRUE(model.lastError()) << c.what;
         if (c.prefixOnly)
-            EXPECT_TRUE(model.lastError()->startsWith(c.text)) << c.what << ": " << model.lastError()->toStdString();
+            EXPECT_TRUE(model.lastError()->startsWith(c.text))
+                << c.what << ": " << model.lastError()->toStdString();
         else
             EXPECT_EQ(*model.lastError(), c.text) << c.what;
         EXPECT_EQ(model.phase(), TimeStore::Phase::signedOut) << c.what;
@@ -129,7 +135,8 @@ TEST_F(SignInAndOut, ASuccessfulAnswerSignsInWhateverItsOkFlag) {
     TimeStore& model = world.open();
     wxtest::run(model.signIn(u"ann@x.test"_s, u"pw"_s));
     EXPECT_EQ(model.phase(), TimeStore::Phase::ready);
-    EXPECT_EQ(model.user(), (tallyworth::TimeUser{u"ann@x.test"_s, u"Ann"_s, u"Q"_s, u"member"_s, false}));
+    EXPECT_EQ(model.user(),
+              (tallyworth::TimeUser{u"ann@x.test"_s, u"Ann"_s, u"Q"_s, u"member"_s, false}));
 }
 
 TEST_F(SignInAndOut, StartUpCheckWithoutACachedProfileSendsNothing) {
@@ -149,7 +156,8 @@ TEST_F(SignInAndOut, StartUpCheckConfirmsTheCachedUserAndRefreshes) {
 
     wxtest::run(model.bootstrap());
 
-    EXPECT_EQ(requestPaths(server), (QStringList{u"api/me"_s, u"api/projects"_s, u"api/attendance/today"_s}));
+    EXPECT_EQ(requestPaths(server),
+              (QStringList{u"api/me"_s, u"api/projects"_s, u"api/attendance/today"_s}));
     EXPECT_EQ(model.phase(), TimeStore::Phase::ready);
     EXPECT_EQ(model.user()->email, seeded().email);
     EXPECT_EQ(model.lastError(), std::nullopt);
@@ -181,8 +189,10 @@ TEST_F(SignInAndOut, StartUpCheckKeepsTheCachedUserOnAnyOtherFailure) {
         std::function<void()> arrange;
     };
     const std::vector<Case> cases = {
-        {"a storm of 500s", [&] { server.planFault(PlannedFault::answer(u"api/me"_s, 500, {}, 4)); }},
-        {"an answer that is no user", [&] { server.planFault(PlannedFault::answer(u"api/me"_s, 200, "[]")); }},
+        {"a storm of 500s",
+         [&] { server.planFault(PlannedFault::answer(u"api/me"_s, 500, {}, 4)); }},
+        {"an answer that is no user",
+         [&] { server.planFault(PlannedFault::answer(u"api/me"_s, 200, "[]")); }},
         {"no service", [&] { server.stop(); }},
     };
     for (const Case& c : cases) {
@@ -253,7 +263,8 @@ TEST_F(SignInAndOut, TheScreensActionsReturnAtOnceAndRunOnTheNextTurn) {
     ASSERT_TRUE(wxtest::waitUntil([&] { return model.isReady() && !model.isBusy(); }));
 
     model.startBootstrap();
-    ASSERT_TRUE(wxtest::waitUntil([&] { return modeltest::countRequests(server, u"api/me"_s) == 1; }));
+    ASSERT_TRUE(
+        wxtest::waitUntil([&] { return modeltest::countRequests(server, u"api/me"_s) == 1; }));
 
     model.setTask(u"Docs"_s);
     model.startPunch(); // clocked out: clocks in

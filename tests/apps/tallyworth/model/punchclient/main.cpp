@@ -27,7 +27,8 @@ QCoro::Task<int> queue(TimeStore& model, qint64 project, int count) {
         else
             co_await model.clockIn();
         if (model.queuedCount() != before + 1) {
-            std::fprintf(stderr, "punch %d was not queued: %s\n", i, qUtf8Printable(model.lastError().value_or(u""_s)));
+            std::fprintf(stderr, "punch %d was not queued: %s\n", i,
+                         qUtf8Printable(model.lastError().value_or(u""_s)));
             co_return 1;
         }
     }
@@ -38,7 +39,8 @@ QCoro::Task<int> replay(modeltest::ModelWorld& world, QString email, QString pas
     TimeStore& model = world.model();
     co_await model.signIn(email, password);
     if (model.phase() != TimeStore::Phase::ready) {
-        std::fprintf(stderr, "sign-in failed: %s\n", qUtf8Printable(model.lastError().value_or(u""_s)));
+        std::fprintf(stderr, "sign-in failed: %s\n",
+                     qUtf8Printable(model.lastError().value_or(u""_s)));
         co_return 1;
     }
     // Offline, online (the replay and the refreshes) and offline again: the last change is
@@ -75,8 +77,9 @@ int main(int argc, char** argv) {
 
     int exitCode = 1;
     QTimer::singleShot(0, [&] {
-        runThenQuit(args[1] == u"queue"_s ? queue(world.model(), args[4].toLongLong(), args[5].toInt())
-                                          : replay(world, args[4], args[5]),
+        runThenQuit(args[1] == u"queue"_s
+                        ? queue(world.model(), args[4].toLongLong(), args[5].toInt())
+                        : replay(world, args[4], args[5]),
                     &exitCode);
     });
     app.exec();

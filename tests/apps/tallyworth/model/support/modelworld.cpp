@@ -11,7 +11,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace modeltest {
 
-ModelWorld::ModelWorld(const QUrl& serviceURL) : temporary_(std::make_unique<QTemporaryDir>()) {
+ModelWorld::ModelWorld(const QUrl& serviceURL)
+    : temporary_(std::make_unique<QTemporaryDir>()) {
     folder_ = temporary_->path();
     defaults_ = std::make_unique<os::UserDefaults>(QDir(folder_).filePath(u"defaults.conf"_s));
     client_ = makeClient(serviceURL, timeout_, waits_);
@@ -22,7 +23,9 @@ ModelWorld::ModelWorld(const QString& folder, const QUrl& serviceURL)
     , defaults_(std::make_unique<os::UserDefaults>(QDir(folder).filePath(u"defaults.conf"_s)))
     , client_(makeClient(serviceURL, timeout_, waits_)) {}
 
-ModelWorld::~ModelWorld() { close(); }
+ModelWorld::~ModelWorld() {
+    close();
+}
 
 tallyworth::TimeStore& ModelWorld::open() {
     close();
@@ -49,14 +52,21 @@ void ModelWorld::reportNetwork(bool online, bool expensive) {
     network_->report(path);
 }
 
-bool ModelWorld::isNetworkCancelled() const { return network_ && network_->isCancelled(); }
+bool ModelWorld::isNetworkCancelled() const {
+    return network_ && network_->isCancelled();
+}
 
-QString ModelWorld::databasePath() const { return QDir(folder_).filePath(u"tallyworth.sqlite"_s); }
+QString ModelWorld::databasePath() const {
+    return QDir(folder_).filePath(u"tallyworth.sqlite"_s);
+}
 
-wx::DatabaseManager ModelWorld::database() const { return wx::DatabaseManager(databasePath()); }
+wx::DatabaseManager ModelWorld::database() const {
+    return wx::DatabaseManager(databasePath());
+}
 
 QList<wx::PendingMutation> outboxEntries(const wx::DatabaseManager& database) {
-    return database.writer()->read([](wx::Database& db) { return wx::fetchAll<wx::PendingMutation>(db); });
+    return database.writer()->read(
+        [](wx::Database& db) { return wx::fetchAll<wx::PendingMutation>(db); });
 }
 
 } // namespace modeltest

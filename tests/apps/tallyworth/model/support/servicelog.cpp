@@ -20,7 +20,8 @@ qsizetype countRequests(const timeservice::testing::TestServer& server, const QS
     return requestPaths(server).count(path);
 }
 
-bool waitForRequests(const timeservice::testing::TestServer& server, const QString& path, qsizetype count) {
+bool waitForRequests(const timeservice::testing::TestServer& server, const QString& path,
+                     qsizetype count) {
     return wxtest::waitUntil([&] { return countRequests(server, path) >= count; });
 }
 
@@ -29,7 +30,6 @@ void clearSharedCookies() {
     for (const auto& cookie : storage.cookies())
         storage.deleteCookie(cookie);
 }
-
 
 QStringList appliedEventIds(const timeservice::testing::TestServer& server) {
     SQLite::Database db(server.databasePath().toStdString(), SQLite::OPEN_READONLY);

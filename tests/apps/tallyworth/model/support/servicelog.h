@@ -11,7 +11,8 @@ namespace modeltest {
 QStringList requestPaths(const timeservice::testing::TestServer& server);
 qsizetype countRequests(const timeservice::testing::TestServer& server, const QString& path);
 // Spins the event loop until the service has received count requests for path.
-bool waitForRequests(const timeservice::testing::TestServer& server, const QString& path, qsizetype count);
+bool waitForRequests(const timeservice::testing::TestServer& server, const QString& path,
+                     qsizetype count);
 
 // From the service's own database: the ids of the batch events it applied, in order,
 // and its work sessions (one per applied clock-in).

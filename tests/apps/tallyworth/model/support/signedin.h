@@ -15,7 +15,8 @@ namespace modeltest {
 // request log cleared.
 class SignedIn : public ::testing::Test {
 protected:
-    SignedIn() : world(server.baseURL()) {}
+    SignedIn()
+        : world(server.baseURL()) {}
 
     void SetUp() override {
         clearSharedCookies();

@@ -10,22 +10,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace modeltest {
 
-TimeoutTransport::TimeoutTransport(std::shared_ptr<wx::Transport> inner, std::shared_ptr<const double> timeoutSeconds)
-    : inner_(std::move(inner)), timeoutSeconds_(std::move(timeoutSeconds)) {}
+TimeoutTransport::TimeoutTransport(std::shared_ptr<wx::Transport> inner,
+                                   std::shared_ptr<const double> timeoutSeconds)
+    : inner_(std::move(inner))
+    , timeoutSeconds_(std::move(timeoutSeconds)) {}
 
-QCoro::Task<wx::Transport::Result> TimeoutTransport::perform(os::URLRequest request, std::stop_token token) {
+QCoro::Task<wx::Transport::Result> TimeoutTransport::perform(os::URLRequest request,
+                                                             std::stop_token token) {
     if (timeoutSeconds_)
         request.timeoutInterval = *timeoutSeconds_;
     const std::shared_ptr<wx::Transport> inner = inner_;
     co_return co_await inner->perform(std::move(request), std::move(token));
 }
 
-std::shared_ptr<wx::HTTPClient> makeClient(const QUrl& baseURL, std::shared_ptr<const double> timeoutSeconds,
-                                           RecordedWaits waits) {
-    wx::AppIdentity identity{u"time"_s, u"dev.tallyworth.tests"_s, u"Tallyworth"_s, baseURL, u"dev.wexfield.suite"_s,
-                             std::nullopt};
+std::shared_ptr<wx::HTTPClient>
+makeClient(const QUrl& baseURL, std::shared_ptr<const double> timeoutSeconds, RecordedWaits waits) {
+    wx::AppIdentity identity{u"time"_s, u"dev.tallyworth.tests"_s, u"Tallyworth"_s,
+                             baseURL,   u"dev.wexfield.suite"_s,   std::nullopt};
     auto transport = std::make_shared<TimeoutTransport>(
-        std::make_shared<wx::URLSessionTransport>(os::URLSession::shared()), std::move(timeoutSeconds));
+        std::make_shared<wx::URLSessionTransport>(os::URLSession::shared()),
+        std::move(timeoutSeconds));
     auto sleeper = [waits](double seconds, std::stop_token) -> QCoro::Task<void> {
         if (waits)
             waits->push_back(seconds);

@@ -14,7 +14,8 @@ namespace modeltest {
 // service need not wait the client's 60 seconds.
 class TimeoutTransport : public wx::Transport {
 public:
-    TimeoutTransport(std::shared_ptr<wx::Transport> inner, std::shared_ptr<const double> timeoutSeconds);
+    TimeoutTransport(std::shared_ptr<wx::Transport> inner,
+                     std::shared_ptr<const double> timeoutSeconds);
     QCoro::Task<Result> perform(os::URLRequest request, std::stop_token token) override;
 
 private:
@@ -29,7 +30,8 @@ using RecordedWaits = std::shared_ptr<QList<double>>;
 // the default retry policy) for the given service. Its requests time out after
 // *timeoutSeconds (the client's own 60 seconds without it). Its sleeper records each
 // wait and returns at once, so retry storms take no time.
-std::shared_ptr<wx::HTTPClient> makeClient(const QUrl& baseURL, std::shared_ptr<const double> timeoutSeconds = nullptr,
+std::shared_ptr<wx::HTTPClient> makeClient(const QUrl& baseURL,
+                                           std::shared_ptr<const double> timeoutSeconds = nullptr,
                                            RecordedWaits waits = nullptr);
 
 // A base URL on which nothing listens: every request fails as offline at once.

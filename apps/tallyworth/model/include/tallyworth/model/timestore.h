@@ -65,8 +65,8 @@ class TimeStore : public QObject {
     Q_PROPERTY(bool isReady READ isReady NOTIFY phaseChanged)
     Q_PROPERTY(QVariant user READ userValue NOTIFY userChanged)
     Q_PROPERTY(QVariantList projects READ projectsValue NOTIFY projectsChanged)
-    Q_PROPERTY(QVariant selectedProjectID READ selectedProjectIDValue WRITE setSelectedProjectIDValue
-                   NOTIFY selectedProjectIDChanged)
+    Q_PROPERTY(QVariant selectedProjectID READ selectedProjectIDValue WRITE
+                   setSelectedProjectIDValue NOTIFY selectedProjectIDChanged)
     Q_PROPERTY(QString task READ task WRITE setTask NOTIFY taskChanged)
     Q_PROPERTY(QVariant openPunch READ openPunchValue NOTIFY openPunchChanged)
     Q_PROPERTY(QVariant queuedOpenEvent READ queuedOpenEventValue NOTIFY queuedOpenEventChanged)
@@ -190,15 +190,16 @@ private:
     void persistQueueState();
     void refreshQueuedCount();
 
-    template <class Request> QCoro::Task<void> performPunch(Request request, wx::Punch::Direction direction);
+    template <class Request>
+    QCoro::Task<void> performPunch(Request request, wx::Punch::Direction direction);
     void mirror(const ServerPunch& punch, wx::Punch::Direction direction);
     void queueOffline(wx::Punch::Direction direction);
     void deleteServiceCookies();
 
     QCoro::Task<void> refreshProjectsAndToday();
     QCoro::Task<void> followNetworkState(wx::NetworkState state);
-    static QCoro::Task<void> observeReachability(QPointer<TimeStore> model, NetworkStates networkStates,
-                                                 std::stop_token stop);
+    static QCoro::Task<void> observeReachability(QPointer<TimeStore> model,
+                                                 NetworkStates networkStates, std::stop_token stop);
 
     wx::DatabaseManager database_;
     std::shared_ptr<wx::HTTPClient> client_;
