@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using modeltest::clockInNow;
@@ -70,9 +69,8 @@ Seen seenOf(const ReplayOutcome& outcome) {
     return outcome.is<ReplayOutcome::Rejected>() ? Seen::rejected : Seen::deferred;
 }
 
-QCoro::Task<std::optional<ReplayOutcome>> nextOf(wx::AsyncStream<ReplayOutcome>& outcomes,
-                                                 std::stop_token token) {
-    co_return co_await outcomes.next(std::move(token));
+QCoro::Task<std::optional<ReplayOutcome>> nextOf(wx::AsyncStream<ReplayOutcome>& outcomes) {
+    co_return co_await outcomes.next();
 }
 
 class QueuedDelivery : public ::testing::Test {
@@ -99,12 +97,9 @@ protected:
             EXPECT_EQ(error, WXError::offline());
             result.stopped = true;
         }
-        // Every outcome is broadcast before the replay returns; the time limit only
-        // keeps a missing one from hanging the test.
-        std::stop_source limit;
-        QTimer::singleShot(5000, [&] { limit.request_stop(); });
+        // Every outcome is broadcast before the replay returns: it waits in the stream.
         if (const std::optional<ReplayOutcome> outcome =
-                wxtest::run(nextOf(outcomes, limit.get_token())))
+                wxtest::run(nextOf(outcomes), std::chrono::seconds(5)))
             result.seen = seenOf(*outcome);
         return result;
     }
