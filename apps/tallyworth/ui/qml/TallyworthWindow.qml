@@ -25,7 +25,7 @@ ApplicationWindow {
     }
 
     menuBar: MenuBar {
-        Menu {
+        WXMenu {
             title: qsTr("&File")
             Action {
                 text: qsTr("&New Window")
@@ -44,7 +44,7 @@ ApplicationWindow {
                 onTriggered: Qt.quit()
             }
         }
-        Menu {
+        WXMenu {
             objectName: "shiftMenu"
             title: qsTr("Shift")
             Action {
