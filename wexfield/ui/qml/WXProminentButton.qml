@@ -7,7 +7,8 @@ import Wexfield.UI
 Button {
     id: button
 
-    property color tint: palette.highlight
+    // The accent in effect; the disabled palette's grey would hide a busy button's spinner.
+    property color tint: palette.active.highlight
     property bool busy: false
     property int textStyle: WXTextStyle.Body
     property int fontWeight: WXTextStyle.weight(textStyle)

@@ -28,7 +28,8 @@ Item {
                 height: Math.round(wheel.height * 0.3)
                 radius: width / 2
                 color: spinner.color
-                opacity: (index + 1) / spinner.spokes
+                // The trailing spokes fade, but none so far that the wheel loses its shape.
+                opacity: 0.3 + 0.7 * index / (spinner.spokes - 1)
                 transform: Rotation {
                     origin.x: width / 2
                     origin.y: wheel.height / 2

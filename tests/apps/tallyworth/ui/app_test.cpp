@@ -41,12 +41,31 @@ QObject* menuOf(QQuickItem* entry) {
     return entry->property("menu").value<QObject*>();
 }
 
-// Opens a menu with a click on its entry in the menu bar; its items' visible texts.
-QStringList openMenu(QQuickItem* entry) {
+// Opens a menu with the pointer, as a user would: onto its entry in the menu bar, click.
+void openMenu(QQuickItem* entry) {
     QObject* menu = menuOf(entry);
+    const QPoint centre = wxtest::sceneRect(entry).center();
+    QTest::mouseMove(entry->window(), centre);
     wxtest::click(entry);
     EXPECT_TRUE(wxtest::waitUntil([&] { return menu->property("opened").toBool(); }));
-    return wxtest::visibleTexts(menu->property("contentItem").value<QQuickItem*>());
+}
+
+// What an open menu shows for each item: its title and the shortcut beside it.
+QList<QPair<QString, QString>> shownItems(QObject* menu) {
+    QList<QPair<QString, QString>> shown;
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (!item || !item->isVisible() || item->inherits("QQuickMenuSeparator"))
+            continue;
+        auto* shortcut = item->findChild<QQuickItem*>(u"shortcutText"_s);
+        const bool drawn = shortcut && shortcut->isVisible() && shortcut->x() >= 0
+                           && shortcut->x() + shortcut->width() <= item->width();
+        shown.append({item->property("text").toString().remove(u'&'),
+                      drawn ? shortcut->property("text").toString() : QString()});
+    }
+    return shown;
 }
 
 } // namespace
@@ -130,23 +149,14 @@ TEST(TallyworthApp, ShiftMenuFollowsTheModelAndIsDisabledWhileSignedOutOrBusy) {
 TEST(TallyworthApp, MenusShowEachItemsShortcutAsDesktopMenusDo) {
     AppFixture fixture;
     QQuickWindow* window = fixture.openWindow();
-    struct Menu {
-        int index;
-        QList<QPair<QString, QString>> items;
-    };
-    const Menu menus[] = {
-        {0, {{u"New Window"_s, u"Ctrl+N"_s}, {u"Close Window"_s, u"Ctrl+W"_s}, {u"Quit"_s, u"Ctrl+Q"_s}}},
-        {1, {{u"Clock In"_s, u"Ctrl+Space"_s}}},
-    };
-    for (const Menu& menu : menus) {
-        QQuickItem* entry = menuBarEntry(window, menu.index);
-        const QStringList texts = openMenu(entry);
-        for (const auto& [title, shortcut] : menu.items) {
-            const qsizetype at = texts.indexOf(shortcut);
-            ASSERT_GE(at, 1) << shortcut.toStdString() << " in " << texts.join(u'|').toStdString();
-            EXPECT_EQ(QString(texts[at - 1]).remove(u'&'), title) << "beside its title";
-        }
-        wxtest::screenshot(window, u"menu-"_s + QString::number(menu.index));
+    using Items = QList<QPair<QString, QString>>;
+    const Items file{{u"New Window"_s, u"Ctrl+N"_s}, {u"Close Window"_s, u"Ctrl+W"_s}, {u"Quit"_s, u"Ctrl+Q"_s}};
+    const Items shift{{u"Clock In"_s, u"Ctrl+Space"_s}};
+    for (const auto& [index, items] : {std::pair{0, file}, std::pair{1, shift}}) {
+        QQuickItem* entry = menuBarEntry(window, index);
+        openMenu(entry);
+        EXPECT_EQ(shownItems(menuOf(entry)), items);
+        wxtest::screenshot(window, u"menu-"_s + QString::number(index));
         QTest::keyClick(window, Qt::Key_Escape);
         ASSERT_TRUE(wxtest::waitUntil([&] { return !menuOf(entry)->property("visible").toBool(); }));
     }
@@ -157,9 +167,12 @@ TEST(TallyworthApp, EscapeClosesAMenuAndLeavesTheMenuBarAsItWas) {
     QQuickWindow* window = fixture.openWindow();
     QQuickItem* file = menuBarEntry(window, 0);
     QObject* menu = menuOf(file);
+    // As on a desktop with a pointer: the entry under it is hovered.
+    file->setProperty("hoverEnabled", true);
     for (int round = 0; round < 2; ++round) {
         openMenu(file);
         EXPECT_TRUE(file->property("highlighted").toBool()) << "the open menu's entry is marked";
+        EXPECT_TRUE(file->property("hovered").toBool());
         QTest::keyClick(window, Qt::Key_Escape);
         ASSERT_TRUE(wxtest::waitUntil([&] { return !menu->property("visible").toBool(); }));
         QCoreApplication::processEvents();
@@ -168,9 +181,13 @@ TEST(TallyworthApp, EscapeClosesAMenuAndLeavesTheMenuBarAsItWas) {
         QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
         EXPECT_FALSE(file->property("highlighted").toBool()) << "round " << round;
     }
-    // The next click opens the menu again.
+    // The next click opens the menu again; a click on its entry closes it, and the one
+    // after opens it.
     openMenu(file);
-    EXPECT_TRUE(menu->property("opened").toBool());
+    wxtest::click(file);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_FALSE(file->property("highlighted").toBool());
+    openMenu(file);
 }
 
 TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {

@@ -52,12 +52,6 @@ protected:
     }
     // The window's minimum, as the window manager is asked to keep it.
     QSize minimumSize() const { return window->minimumSize(); }
-    // Resizes the window as a user would and lets the screen lay out.
-    void resizeTo(int width) {
-        window->resize(width, window->height());
-        ASSERT_TRUE(wxtest::waitUntil([&] { return window->width() == width; }));
-        QCoreApplication::processEvents();
-    }
     // Expects an item to lie inside the window's width.
     void expectInside(const QString& name) {
         const QRect area = wxtest::sceneRect(item(name));
@@ -204,7 +198,7 @@ TEST_F(PunchScreen, ALongServiceErrorWrapsWithinTheWindowAndLeavesItsMinimumAlon
     ASSERT_TRUE(wxtest::waitUntil([&] { return error->isVisible(); }));
 
     for (const int width : {window->width(), 360}) {
-        resizeTo(width);
+        wxtest::resizeWidth(window, width);
         EXPECT_EQ(minimumSize().width(), 360) << "at " << width;
         EXPECT_GT(error->property("lineCount").toInt(), 1) << "wrapped at " << width;
         for (const QString& name : {u"errorText"_s, u"signOutButton"_s, u"syncBadge"_s, u"punchButton"_s})
@@ -222,7 +216,7 @@ TEST_F(PunchScreen, OfflineTheWindowNarrowsToItsMinimumAfterBeingWidened) {
     ASSERT_TRUE(shown(u"queuedNote"_s));
     EXPECT_EQ(minimumSize().width(), 360);
     for (const int width : {700, 900, 360}) {
-        resizeTo(width);
+        wxtest::resizeWidth(window, width);
         EXPECT_EQ(minimumSize().width(), 360) << "after " << width;
     }
     for (const QString& name : {u"offlineNote"_s, u"queuedNote"_s, u"syncBadge"_s, u"signOutButton"_s})
@@ -284,7 +278,7 @@ TEST_F(PunchScreen, ClockTicksChangeOnlyTheClock) {
     QSignalSpy stackResized(stack, SIGNAL(implicitHeightChanged()));
     QSignalSpy buttonMoved(button, SIGNAL(yChanged()));
     QSignalSpy clockResized(clock, SIGNAL(implicitWidthChanged()));
-    QSignalSpy clockChanged(clock, SIGNAL(textChanged(QString)));
+    QSignalSpy clockChanged(clock, SIGNAL(textChanged()));
     ASSERT_TRUE(wxtest::waitUntil([&] { return clockChanged.count() >= 2; }, std::chrono::seconds(4)));
     EXPECT_EQ(stackResized.count(), 0);
     EXPECT_EQ(buttonMoved.count(), 0);

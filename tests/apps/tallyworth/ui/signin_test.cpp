@@ -103,7 +103,7 @@ TEST_F(SignInScreen, ALongServiceErrorWrapsUnderTheButtonAndLeavesTheMinimumAlon
     const QString rejection =
         u"Sign-in refused: this workspace now requires single sign-on through your company's "
         "identity provider, and password sign-in has been turned off by an administrator. Ask "
-        "your administrator for access."_s;
+        "your administrator for access to this workspace."_s;
     ASSERT_GE(rejection.size(), 200);
     fixture.server.planFault(
         PlannedFault::answer(u"api/login"_s, 403, R"({"error":")" + rejection.toUtf8() + R"("})"));
@@ -116,8 +116,7 @@ TEST_F(SignInScreen, ALongServiceErrorWrapsUnderTheButtonAndLeavesTheMinimumAlon
     ASSERT_TRUE(wxtest::waitUntil([&] { return error->isVisible(); }));
 
     for (const int width : {window->width(), 360}) {
-        window->resize(width, window->height());
-        ASSERT_TRUE(wxtest::waitUntil([&] { return window->width() == width; }));
+        wxtest::resizeWidth(window, width);
         EXPECT_EQ(window->minimumWidth(), 360) << "at " << width;
         EXPECT_GT(error->property("lineCount").toInt(), 1) << "wrapped at " << width;
         EXPECT_LE(error->width(), 360);
@@ -145,8 +144,9 @@ TEST_F(SignInScreen, TheFormIsCentredInItsFrameInOrder) {
     EXPECT_FALSE(item(u"errorText"_s)->isVisible());
     const QImage image = wxtest::screenshot(window, u"sign-in"_s);
     const QRect button = wxtest::sceneRect(item(u"signInButton"_s));
-    EXPECT_FALSE(wxtest::inkBounds(image, button, image.pixelColor(button.left() + 4, button.center().y())).isEmpty())
-        << "the button's title is drawn";
+    const QColor fill = image.pixelColor(button.left() + 4, button.center().y());
+    EXPECT_GT(fill.saturation(), 60) << "the accent, faded while the button is disabled";
+    EXPECT_FALSE(wxtest::inkBounds(image, button, fill, 40).isEmpty()) << "the button's title is drawn";
 }
 
 TEST(SignInScreenAtStart, AnErrorPresentBeforeTheScreenShowsFromTheStart) {

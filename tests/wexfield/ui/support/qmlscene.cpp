@@ -94,6 +94,13 @@ void click(QQuickItem* item) {
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
+void resizeWidth(QQuickWindow* window, int width) {
+    window->resize(width, window->height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->width() == width; })) << "width " << width;
+    // Grabbing a frame polishes every item first, the layouts included.
+    window->grabWindow();
+}
+
 QRect sceneRect(const QQuickItem* item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
 }
@@ -115,7 +122,7 @@ QRect inkBounds(const QImage& image, const QRect& area, const QColor& background
 void expectSpinnerDrawn(const QImage& image, const QQuickItem* button) {
     const QRect face = sceneRect(button);
     const QColor fill = image.pixelColor(face.left() + 4, face.center().y());
-    const QRect ink = inkBounds(image, face.adjusted(3, 3, -3, -3), fill);
+    const QRect ink = inkBounds(image, face.adjusted(3, 3, -3, -3), fill, 40);
     ASSERT_FALSE(ink.isEmpty()) << "nothing but the fill is drawn";
     EXPECT_GE(ink.width(), 12);
     EXPECT_GE(ink.height(), 12);

@@ -63,6 +63,9 @@ void typeText(QWindow* window, const QString& text);
 // Presses a mouse button at the centre of an item.
 void click(QQuickItem* item);
 
+// Resizes a shown window to width, as a user would, and lays out its items.
+void resizeWidth(QQuickWindow* window, int width);
+
 // An item's rectangle in its window's (and its screenshot's) coordinates.
 QRect sceneRect(const QQuickItem* item);
 
