@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <optional>
+
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeySequence>
 #include <QTest>
@@ -39,6 +43,20 @@ Window {
     wxtest::expectSpinnerDrawn(image, button);
 }
 
+namespace {
+
+// An installed family whose digits differ in width, where the platform has one.
+std::optional<QString> proportionalDigitsFamily() {
+    for (const QString& family : QFontDatabase::families()) {
+        const QFontMetricsF metrics(QFont(family, 20));
+        if (metrics.horizontalAdvance(u'1') != metrics.horizontalAdvance(u'0'))
+            return family;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 TEST(WXMonospacedDigits, EveryNumberOfAGivenLengthTakesTheSameWidth) {
     wxtest::prepareQml();
     wxtest::QmlScene scene(R"(
@@ -53,6 +71,12 @@ Window {
 }
 )");
     scene.show();
+    // The system font of this machine may have equal digits already; one that has not
+    // shows the fault.
+    if (const auto family = proportionalDigitsFamily()) {
+        std::cout << "digits of unequal width: " << family->toStdString() << '\n';
+        scene.find(u"clock"_s)->setProperty("font", QFont(*family, 44));
+    }
     for (const QString& name : {u"clock"_s, u"total"_s}) {
         auto* digits = scene.find(name);
         const QString shape = digits->property("text").toString();
@@ -75,9 +99,20 @@ Window {
             widest = std::max(widest, metrics.horizontalAdvance(QChar::fromLatin1(digit)));
         EXPECT_GE(digits->property("digitWidth").toReal(), widest);
     }
-    auto* clock = scene.find(u"clock"_s);
-    EXPECT_EQ(clock->property("font").value<QFont>().pixelSize(), 44);
-    EXPECT_EQ(clock->property("font").value<QFont>().weight(), QFont::DemiBold);
+}
+
+TEST(WXMonospacedDigits, TakesItsFontFromTheStyleAndItsOwnSettings) {
+    wxtest::prepareQml();
+    wxtest::QmlScene scene(R"(
+import QtQuick
+import Wexfield.UI
+Window {
+    WXMonospacedDigits { objectName: "clock"; text: "00:00"; font.pixelSize: 44; font.weight: Font.DemiBold }
+}
+)");
+    const QFont font = scene.find(u"clock"_s)->property("font").value<QFont>();
+    EXPECT_EQ(font.pixelSize(), 44);
+    EXPECT_EQ(font.weight(), QFont::DemiBold);
 }
 
 TEST(WXShortcuts, TextsAreThoseADesktopMenuShows) {

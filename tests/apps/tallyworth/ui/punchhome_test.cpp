@@ -189,8 +189,7 @@ TEST_F(PunchScreen, ALongServiceErrorWrapsWithinTheWindowAndLeavesItsMinimumAlon
         "service cannot start a session on it until a manager reopens it. Pick another project "
         "or ask your manager to reopen this one."_s;
     ASSERT_GE(rejection.size(), 200);
-    fixture.server.planFault(PlannedFault::answer(u"api/attendance/clock-in"_s, 422,
-                                                  R"({"error":")" + rejection.toUtf8() + R"("})"));
+    fixture.planServiceError(u"api/attendance/clock-in"_s, 422, rejection);
     fillInForm(1, u"Standup"_s);
     punchAndWait();
     ASSERT_EQ(fixture.store().lastError(), rejection);

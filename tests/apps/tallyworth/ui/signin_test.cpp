@@ -105,8 +105,7 @@ TEST_F(SignInScreen, ALongServiceErrorWrapsUnderTheButtonAndLeavesTheMinimumAlon
         "identity provider, and password sign-in has been turned off by an administrator. Ask "
         "your administrator for access to this workspace."_s;
     ASSERT_GE(rejection.size(), 200);
-    fixture.server.planFault(
-        PlannedFault::answer(u"api/login"_s, 403, R"({"error":")" + rejection.toUtf8() + R"("})"));
+    fixture.planServiceError(u"api/login"_s, 403, rejection);
     type(u"emailField"_s, fixture.user().email);
     type(u"passwordField"_s, fixture.user().password);
     wxtest::click(item(u"signInButton"_s));
