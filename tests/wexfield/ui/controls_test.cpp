@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <optional>
 
 #include <QFontDatabase>
@@ -45,7 +44,7 @@ Window {
 
 namespace {
 
-// An installed family whose digits differ in width, where the platform has one.
+// An installed family whose digits differ in width (scripts/setup installs EB Garamond).
 std::optional<QString> proportionalDigitsFamily() {
     for (const QString& family : QFontDatabase::families()) {
         const QFontMetricsF metrics(QFont(family, 20));
@@ -71,15 +70,14 @@ Window {
 }
 )");
     scene.show();
-    // The system font of this machine may have equal digits already; one that has not
-    // shows the fault.
-    if (const auto family = proportionalDigitsFamily()) {
-        std::cout << "digits of unequal width: " << family->toStdString() << '\n';
-        scene.find(u"clock"_s)->setProperty("font", QFont(*family, 44));
-    }
+    // The system font may have equal digits already; one that has not shows the fault.
+    const auto family = proportionalDigitsFamily();
+    ASSERT_TRUE(family) << "no font with digits of unequal width is installed";
+    scene.find(u"clock"_s)->setProperty("font", QFont(*family, 44));
     for (const QString& name : {u"clock"_s, u"total"_s}) {
         auto* digits = scene.find(name);
         const QString shape = digits->property("text").toString();
+        scene.window()->grabWindow();
         const qreal width = digits->implicitWidth();
         EXPECT_GT(width, 0);
         for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1)) {
@@ -88,6 +86,7 @@ Window {
                 if (c.isDigit())
                     c = digit;
             digits->setProperty("text", text);
+            scene.window()->grabWindow(); // lays the characters out
             EXPECT_EQ(digits->implicitWidth(), width) << text.toStdString();
             EXPECT_EQ(wxtest::accessibleText(digits), text);
         }
