@@ -122,7 +122,8 @@ TEST(WXShortcuts, TextsAreThoseADesktopMenuShows) {
     const Case cases[] = {
         {u"Ctrl+Space"_s, u"Ctrl+Space"_s},
         {QVariant::fromValue(QKeySequence(u"Ctrl+Shift+K"_s)), u"Ctrl+Shift+K"_s},
-        {int(QKeySequence::New), QKeySequence(QKeySequence::New).toString(QKeySequence::NativeText)},
+        {int(QKeySequence::New),
+         QKeySequence(QKeySequence::New).toString(QKeySequence::NativeText)},
         {QVariant(), QString()},
         {u""_s, QString()},
     };
