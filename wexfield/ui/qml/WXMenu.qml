@@ -17,26 +17,5 @@ Menu {
             WXMenuBars.settle(entry.menuBar);
     }
 
-    delegate: MenuItem {
-        id: item
-
-        readonly property string shortcutText: action ? WXShortcuts.nativeText(action.shortcut) : ""
-        readonly property real shortcutGap: 24
-
-        rightPadding: padding + (shortcutText.length > 0 ? shortcut.implicitWidth + shortcutGap : 0)
-
-        Text {
-            id: shortcut
-            objectName: "shortcutText"
-            anchors.right: parent.right
-            anchors.rightMargin: item.padding
-            anchors.verticalCenter: parent.verticalCenter
-            visible: text.length > 0
-            text: item.shortcutText
-            font: item.font
-            color: item.highlighted ? item.palette.highlightedText : item.palette.text
-            opacity: item.enabled ? 0.75 : 0.5
-            Accessible.ignored: true
-        }
-    }
+    delegate: WXMenuItem {}
 }

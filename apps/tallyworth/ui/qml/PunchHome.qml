@@ -94,6 +94,7 @@ Page {
                 spacing: 8
                 WXText { text: qsTr("Project") }
                 ComboBox {
+                    id: picker
                     objectName: "projectPicker"
                     Layout.fillWidth: true
                     model: screen.projectEntries
@@ -104,6 +105,13 @@ Page {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "chevron.up.chevron.down"
                         font.pixelSize: 16
+                    }
+                    delegate: WXMenuItem {
+                        required property int index
+                        required property string modelData
+                        width: ListView.view.width
+                        text: modelData
+                        highlighted: picker.highlightedIndex === index
                     }
                     onActivated: index => screen.projectEntry = index
                     Accessible.name: qsTr("Project")
