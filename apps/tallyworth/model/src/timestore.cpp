@@ -51,10 +51,10 @@ wx::AsyncStream<wx::NetworkState> TimeStore::systemNetworkStates() {
     return wx::Reachability::states();
 }
 
-std::unique_ptr<TimeStore> TimeStore::live() {
+std::unique_ptr<TimeStore> TimeStore::live(std::shared_ptr<wx::HTTPClient> client) {
     OpenedDatabase opened =
         openTimeDatabase(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    auto store = std::make_unique<TimeStore>(std::move(opened.database), nullptr,
+    auto store = std::make_unique<TimeStore>(std::move(opened.database), std::move(client),
                                              os::UserDefaults::standard());
     if (opened.failure)
         store->setLastError(u"Disk store unavailable: "_s + *opened.failure);

@@ -21,15 +21,17 @@ using timeservice::testing::PlannedFault;
 
 namespace {
 
+// The menu bar is built after the window's first frame.
 QObject* punchAction(QQuickWindow* window) {
-    auto* action = window->findChild<QObject*>(u"punchAction"_s);
-    EXPECT_NE(action, nullptr);
-    return action;
+    EXPECT_TRUE(wxtest::waitUntil([&] { return window->findChild<QObject*>(u"punchAction"_s) != nullptr; }));
+    return window->findChild<QObject*>(u"punchAction"_s);
 }
 
 // The menu bar's entry for the menu at index ("File" is 0).
 QQuickItem* menuBarEntry(QQuickWindow* window, int index) {
-    auto* bar = window->property("menuBar").value<QQuickItem*>();
+    // The menu bar is built after the window's first frame.
+    QQuickItem* bar = nullptr;
+    EXPECT_TRUE(wxtest::waitUntil([&] { return (bar = window->findChild<QQuickItem*>(u"menuBar"_s)) != nullptr; }));
     QQuickItem* entry = nullptr;
     if (bar)
         QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
@@ -228,4 +230,53 @@ TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {
     launch();
     ASSERT_TRUE(QTest::qWaitForWindowActive(newest));
     EXPECT_EQ(fixture.app->windows().size(), 2);
+
+TEST(TallyworthApp, TheFirstFrameComesBeforeTheMenuBarAndTheStartupCheckInTheSpaceKeptForTheBar) {
+    AppFixture fixture;
+    fixture.signIn();
+    const auto meBefore = fixture.requestsTo(u"api/me"_s);
+    // Shown, not drawn yet.
+    QQuickWindow* window = fixture.app->openWindow();
+    auto* check = window->findChild<tallyworth::ui::StartupCheck*>(u"startupCheck"_s);
+    auto* space = window->findChild<QQuickItem*>(u"menuBarSpace"_s);
+    auto* menus = window->findChild<QQuickItem*>(u"menuBarLoader"_s);
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(space, nullptr);
+    ASSERT_NE(menus, nullptr);
+    EXPECT_FALSE(check->started());
+    EXPECT_EQ(menus->property("item").value<QObject*>(), nullptr);
+    const qreal kept = space->implicitHeight();
+    EXPECT_GT(kept, 0);
+
+    ASSERT_TRUE(wxtest::waitUntil([&] { return check->started(); }));
+    ASSERT_NE(punchAction(window), nullptr);
+    const auto* bar = menus->property("item").value<QQuickItem*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->implicitHeight(), kept) << "the content would move when the bar comes";
+    EXPECT_EQ(space->implicitHeight(), kept);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.requestsTo(u"api/me"_s) == meBefore + 1; }));
+}
+
+// Ctrl+Space has exactly one registration at every moment: the window's own shortcut until
+// the menu's action exists, then the action alone (two would make the key ambiguous).
+TEST(TallyworthApp, CtrlSpacePunchesOnceBeforeAndAfterTheMenuBarExists) {
+    AppFixture fixture;
+    fixture.signIn();
+    fixture.store().setSelectedProjectID(fixture.store().projects().front().id);
+    fixture.store().setTask(u"Early"_s);
+    QQuickWindow* window = fixture.app->openWindow();
+    auto* early = window->findChild<QObject*>(u"earlyPunchShortcut"_s);
+    ASSERT_NE(early, nullptr);
+    EXPECT_TRUE(early->property("enabled").toBool()) << "before the menu bar";
+
+    QObject* action = punchAction(window);
+    EXPECT_FALSE(early->property("enabled").toBool()) << "the menu's action has taken over";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    fixture.waitUntilIdle();
+    QTest::keyClick(window, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.requestsTo(u"api/attendance/clock-in"_s) == 1; }));
+    fixture.waitUntilIdle();
+    EXPECT_TRUE(fixture.store().isClockedIn());
+    EXPECT_EQ(action->property("text").toString(), u"Clock Out"_s);
+    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
 }

@@ -90,8 +90,9 @@ public:
 
     // The model of the running app: the database "tallyworth.sqlite" in the "Tallyworth"
     // folder of the XDG data location (in memory, with an error text, when that fails),
-    // the default client and the application's own user-defaults store.
-    static std::unique_ptr<TimeStore> live();
+    // the given client (the default one when none) and the application's own
+    // user-defaults store.
+    static std::unique_ptr<TimeStore> live(std::shared_ptr<wx::HTTPClient> client = nullptr);
 
     // Without a client the default one is built from the compiled-in settings.
     TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClient> client,
