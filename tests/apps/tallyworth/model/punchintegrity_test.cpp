@@ -159,7 +159,7 @@ TEST_F(PunchIntegrity, ALostAnswerThatCannotBeCheckedIsNeverDoubled) {
     PlannedFault lost = PlannedFault::drop(clockInPath);
     lost.applyFirst = true;
     server.planFault(lost);
-    server.planFault(PlannedFault::drop(todayPath, 4));
+    server.planFault(PlannedFault::drop(todayPath, 10));
     model().setRetryBackoff(1h, 1h);
     wxtest::run(model().clockIn());
     EXPECT_EQ(model().queuedCount(), 1);
@@ -168,7 +168,9 @@ TEST_F(PunchIntegrity, ALostAnswerThatCannotBeCheckedIsNeverDoubled) {
     // The service answers again; the clock-out still queues behind the clock-in, and both
     // go out at once.
     wxtest::run(model().clockOut());
-    ASSERT_TRUE(wxtest::waitUntil([&] { return outboxFailedCount() == 1 && !model().openPunch(); }));
+    ASSERT_TRUE(wxtest::waitUntil([&] {
+        return !model().isReplaying() && outboxFailedCount() == 1 && outbox().size() == 1;
+    }));
 
     expectSessions({false});
     EXPECT_FALSE(model().isClockedIn());
