@@ -33,7 +33,7 @@ using timeservice::testing::TestServer;
 
 namespace {
 
-constexpr int defaultRounds = 3;
+constexpr int defaultRounds = 4; // one of each kind of round
 constexpr int punchesPerRound = 10;
 
 int rounds() {
