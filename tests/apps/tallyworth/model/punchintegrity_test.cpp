@@ -40,6 +40,14 @@ protected:
             server.stop();
         for (bool in : clockIns)
             wxtest::run(in ? model().clockIn() : model().clockOut());
+        // A punch behind queued ones starts a replay, which meets the stopped service.
+        EXPECT_TRUE(wxtest::waitUntil([&] { return !model().isReplaying(); }));
+    }
+
+    // One replay, and any pass it was asked for meanwhile, to its end.
+    void replay() {
+        wxtest::run(model().replayQueue());
+        EXPECT_TRUE(wxtest::waitUntil([&] { return !model().isReplaying(); }));
     }
 
     QList<wx::PendingMutation> outbox() { return modeltest::outboxEntries(world.database()); }
@@ -189,7 +197,7 @@ TEST_F(PunchIntegrity, ARefusedQueuedClockInNeitherBlocksNorLingers) {
     model().setSelectedProjectID(999999); // a project the service does not know
     punchOffline({true});
     server.start();
-    wxtest::run(model().replayQueue());
+    replay();
 
     expectSessions({});
     EXPECT_FALSE(model().isClockedIn());
@@ -208,7 +216,7 @@ TEST_F(PunchIntegrity, ARefusedQueuedClockInNeitherBlocksNorLingers) {
     EXPECT_EQ(countRequests(server, batchPath), 0);
     EXPECT_EQ(countRequests(server, clockInPath), 1);
     expectSessions({true});
-    wxtest::run(model().replayQueue());
+    replay();
     EXPECT_EQ(countRequests(server, batchPath), 0);
 }
 
@@ -264,7 +272,7 @@ TEST_F(PunchIntegrity, AnswersThatAreNoVerdictLeaveThePunchesWaiting) {
         punchOffline({true, false});
         server.start();
         server.planFault(c.fault);
-        wxtest::run(model().replayQueue());
+        replay();
         EXPECT_TRUE(model().isRetryScheduled());
         EXPECT_EQ(model().lastError(), std::nullopt);
         for (const auto& entry : outbox()) {
@@ -272,7 +280,7 @@ TEST_F(PunchIntegrity, AnswersThatAreNoVerdictLeaveThePunchesWaiting) {
             EXPECT_EQ(entry.attempts, 0);
         }
         server.clearFaults();
-        wxtest::run(model().replayQueue());
+        replay();
         EXPECT_TRUE(outbox().isEmpty());
         EXPECT_FALSE(modeltest::haveOverlaps(sessions()));
         EXPECT_FALSE(sessions().isEmpty() || !sessions().last().clockOut);
