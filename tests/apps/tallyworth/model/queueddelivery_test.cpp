@@ -95,7 +95,10 @@ protected:
         // Every outcome is broadcast before the replay returns; the time limit only
         // keeps a missing one from hanging the test.
         std::stop_source limit;
-        QTimer::singleShot(5000, [&] { limit.request_stop(); });
+        QTimer deadline; // goes with this call, so that it never fires into a later test
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [&] { limit.request_stop(); });
+        deadline.start(5000);
         if (const std::optional<ReplayOutcome> outcome = wxtest::run(nextOf(outcomes, limit.get_token())))
             result.seen = seenOf(*outcome);
         return result;

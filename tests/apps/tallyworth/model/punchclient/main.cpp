@@ -37,6 +37,12 @@ QCoro::Task<bool> signIn(TimeStore& model, const QString& email, const QString& 
     co_return false;
 }
 
+// Lets a replay that a punch or a sign-in started end before the client quits.
+QCoro::Task<void> settle(TimeStore& model) {
+    while (model.isReplaying())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+}
+
 QCoro::Task<int> queue(TimeStore& model, qint64 project, int count) {
     model.setSelectedProjectID(project);
     model.setTask(u"Reliability"_s);
@@ -52,6 +58,7 @@ QCoro::Task<int> queue(TimeStore& model, qint64 project, int count) {
             co_return 1;
         }
     }
+    co_await settle(model);
     co_return 0;
 }
 
@@ -68,6 +75,7 @@ QCoro::Task<int> replay(modeltest::ModelWorld& world, QString email, QString pas
     world.reportNetwork(false);
     while (changes < 3)
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_await settle(model);
     co_return 0;
 }
 
@@ -89,6 +97,7 @@ QCoro::Task<int> punch(modeltest::ModelWorld& world, QString email, QString pass
     const QString owner = email.toCaseFolded();
     while (!queued.dueIdsOf(owner).isEmpty())
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await settle(model);
     co_return 0;
 }
 
