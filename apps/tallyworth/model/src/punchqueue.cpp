@@ -31,15 +31,15 @@ QSet<QString> ownedIds(wx::Database& db, const QString& owner) {
 }
 
 QList<wx::PendingMutation> queuedEntries(wx::Database& db) {
-    return wx::fetchAll<wx::PendingMutation>(db, {},
-                                             {wx::Column("createdAt"), wx::Column("id")});
+    return wx::fetchAll<wx::PendingMutation>(db, {}, {wx::Column("createdAt"), wx::Column("id")});
 }
 
 // The newest createdAt in the outbox, if any.
 std::optional<wx::Date> newestCreatedAt(wx::Database& db) {
     const auto rows = db.fetchRows(u"SELECT MAX(\"createdAt\") FROM \"pending_mutation\""_s);
     wx::Date newest{};
-    if (rows.isEmpty() || rows.first().isEmpty() || !wx::fromDatabaseValue(rows.first().first(), newest))
+    if (rows.isEmpty() || rows.first().isEmpty() ||
+        !wx::fromDatabaseValue(rows.first().first(), newest))
         return std::nullopt;
     return newest;
 }
@@ -87,10 +87,11 @@ void PunchQueue::claimUnowned(const QString& owner) const {
             return;
         db.execute(u"DELETE FROM \"queued_punch\" WHERE \"entryID\" NOT IN "
                    u"(SELECT \"id\" FROM \"pending_mutation\")"_s);
-        db.execute(u"INSERT INTO \"queued_punch\" (\"entryID\", \"owner\") "
-                   u"SELECT \"id\", ? FROM \"pending_mutation\" WHERE \"entity\" = ? AND \"id\" NOT IN "
-                   u"(SELECT \"entryID\" FROM \"queued_punch\")"_s,
-                   {owner, u"punch"_s});
+        db.execute(
+            u"INSERT INTO \"queued_punch\" (\"entryID\", \"owner\") "
+            u"SELECT \"id\", ? FROM \"pending_mutation\" WHERE \"entity\" = ? AND \"id\" NOT IN "
+            u"(SELECT \"entryID\" FROM \"queued_punch\")"_s,
+            {owner, u"punch"_s});
     });
 }
 

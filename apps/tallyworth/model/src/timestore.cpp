@@ -384,7 +384,8 @@ bool TimeStore::hasDuePunches() const {
     }
 }
 
-void TimeStore::setRetryBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest) {
+void TimeStore::setRetryBackoff(std::chrono::milliseconds first,
+                                std::chrono::milliseconds longest) {
     firstRetry_ = first;
     longestRetry_ = std::max(first, longest);
     nextRetry_ = firstRetry_;

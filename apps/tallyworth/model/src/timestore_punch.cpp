@@ -106,8 +106,8 @@ QCoro::Task<void> TimeStore::settleUnanswered(Direction direction, std::optional
         const std::optional<ServerPunch> punch = today.value->punch;
         const bool open = punch && punch->status == u"open"_s;
         const bool otherThanBefore = !openBefore || !punch || punch->id != openBefore->id;
-        const bool tookEffect = direction == Direction::in ? open && otherThanBefore
-                                                           : !open || otherThanBefore;
+        const bool tookEffect =
+            direction == Direction::in ? open && otherThanBefore : !open || otherThanBefore;
         if (sameSession)
             applyToday(std::move(*today.value));
         if (tookEffect) {
@@ -150,8 +150,8 @@ void TimeStore::queueOffline(Direction direction, const std::optional<QString>& 
     try {
         const QByteArray payload = wx::JSONCoding::encoder().encode(event);
         punchQueue_.enqueue(wx::PendingMutation{newUUIDText(), u"punch"_s, eventId,
-                                                u"api/attendance/punch-batch"_s, u"POST"_s,
-                                                payload, eventId, std::nullopt,
+                                                u"api/attendance/punch-batch"_s, u"POST"_s, payload,
+                                                eventId, std::nullopt,
                                                 std::chrono::system_clock::now(), 0,
                                                 wx::PendingMutation::State::pending},
                             owner);

@@ -134,7 +134,8 @@ QCoro::Task<void> TimeStore::replayPass() {
         co_return;
     refreshQueuedCount();
     try {
-        const qsizetype refused = queuedCount_ - punchQueue_.dueIdsOf(*owner).size() - refusedBefore;
+        const qsizetype refused =
+            queuedCount_ - punchQueue_.dueIdsOf(*owner).size() - refusedBefore;
         if (refused > 0)
             setLastError(
                 QString::number(refused) +

@@ -86,11 +86,12 @@ TEST_F(CacheRestore, QueuedPunchesComeBackFromTheOutboxForTheCachedUser) {
         R"({"event_id":"E0","direction":"in","at":1700000000.25,"project_id":7,"task":"Docs"})";
     for (int i = 0; i < 3; ++i) {
         const QString id = u"E%1"_s.arg(i);
-        outbox.enqueue({id, u"punch"_s, id, u"api/attendance/punch-batch"_s, u"POST"_s,
-                        i == 0 ? clockIn : QByteArray(R"({"event_id":"X","direction":"in","at":1})"),
-                        id, std::nullopt,
-                        std::chrono::system_clock::time_point(std::chrono::seconds(1700000000 + i)), 0,
-                        wx::PendingMutation::State::pending});
+        outbox.enqueue(
+            {id, u"punch"_s, id, u"api/attendance/punch-batch"_s, u"POST"_s,
+             i == 0 ? clockIn : QByteArray(R"({"event_id":"X","direction":"in","at":1})"), id,
+             std::nullopt,
+             std::chrono::system_clock::time_point(std::chrono::seconds(1700000000 + i)), 0,
+             wx::PendingMutation::State::pending});
         if (i > 0)
             outbox.markFailed(id);
     }
@@ -100,8 +101,8 @@ TEST_F(CacheRestore, QueuedPunchesComeBackFromTheOutboxForTheCachedUser) {
 
     world.defaults().set(R"({"email":"Ann@x.test"})", tallyworth::caches::profileKey);
     const tallyworth::PunchEvent expected{u"E0"_s, u"in"_s, 1700000000.25, 7, u"Docs"_s};
-    for (const QByteArray& cache :
-         {QByteArray(R"({"event_id":"E0","direction":"in"})"), QByteArray("garbage"), QByteArray()}) {
+    for (const QByteArray& cache : {QByteArray(R"({"event_id":"E0","direction":"in"})"),
+                                    QByteArray("garbage"), QByteArray()}) {
         world.defaults().set(cache, tallyworth::caches::queuedOpenKey);
         const TimeStore& model = world.open();
         EXPECT_EQ(model.queuedOpenEvent(), expected) << cache.toStdString();

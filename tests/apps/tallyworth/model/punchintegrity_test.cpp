@@ -256,7 +256,8 @@ TEST_F(PunchIntegrity, AnswersThatAreNoVerdictLeaveThePunchesWaiting) {
     PlannedFault otherEvent = PlannedFault::answer(
         batchPath, 200,
         R"({"results":[{"event_id":"00000000-0000-0000-0000-000000000000","status":"applied","punch_id":1}]})");
-    PlannedFault portal = PlannedFault::answer(batchPath, 200, "<html><body>Sign in to the Wi-Fi</body></html>");
+    PlannedFault portal =
+        PlannedFault::answer(batchPath, 200, "<html><body>Sign in to the Wi-Fi</body></html>");
     portal.headers = {{"Content-Type", "text/html"}};
     const std::vector<Case> cases = {
         {"a burst of 503", PlannedFault::answer(batchPath, 503, {}, 8)},

@@ -96,13 +96,15 @@ TEST(Reliability, NoPunchIsLostDoubledOrMisplacedWhenTheAppIsKilled) {
     const QString databasePath = folder.filePath(u"tallyworth.sqlite"_s);
     const QString serviceURL = server.baseURL().toString();
     const QString count = QString::number(punchesPerRound);
-    const QStringList queueArgs = {u"queue"_s, folder.path(), modeltest::unreachableURL().toString(),
-                                   user.email, project, count};
-    const QStringList replayArgs = {u"replay"_s, folder.path(), serviceURL, user.email, user.password};
+    const QStringList queueArgs = {
+        u"queue"_s, folder.path(), modeltest::unreachableURL().toString(),
+        user.email, project,       count};
+    const QStringList replayArgs = {u"replay"_s, folder.path(), serviceURL, user.email,
+                                    user.password};
     const QStringList colleagueArgs = {u"replay"_s, folder.path(), serviceURL, colleague.email,
                                        colleague.password};
-    const QStringList punchArgs = {u"punch"_s, folder.path(), serviceURL, user.email, user.password,
-                                   project, count};
+    const QStringList punchArgs = {u"punch"_s,    folder.path(), serviceURL, user.email,
+                                   user.password, project,       count};
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
@@ -146,23 +148,26 @@ TEST(Reliability, NoPunchIsLostDoubledOrMisplacedWhenTheAppIsKilled) {
         collectStamped();
         switch (round % 4) {
         case 0: // the network comes back
-            kills += runPunchClient(replayArgs, std::chrono::milliseconds(killAfterMs(random))).killed;
+            kills +=
+                runPunchClient(replayArgs, std::chrono::milliseconds(killAfterMs(random))).killed;
             break;
         case 1: // answers lost after the service applied the punch
             lostAnswers(u"api/attendance/clock-in"_s);
             lostAnswers(u"api/attendance/clock-out"_s);
             lostAnswers(u"api/attendance/punch-batch"_s);
-            kills += runPunchClient(punchArgs, std::chrono::milliseconds(punchKillAfterMs(random))).killed;
+            kills += runPunchClient(punchArgs, std::chrono::milliseconds(punchKillAfterMs(random)))
+                         .killed;
             break;
         case 2: // a busy service, then one that stops and starts while the network stays up
             server.planFault(PlannedFault::answer(u"api/attendance/punch-batch"_s, 503, {}, 6));
-            kills += runPunchClient(punchArgs, std::chrono::milliseconds(punchKillAfterMs(random)), [&] {
-                         QThread::msleep(pauseMs(random));
-                         collectStamped();
-                         server.stop();
-                         QThread::msleep(pauseMs(random));
-                         server.start();
-                     }).killed;
+            kills +=
+                runPunchClient(punchArgs, std::chrono::milliseconds(punchKillAfterMs(random)), [&] {
+                    QThread::msleep(pauseMs(random));
+                    collectStamped();
+                    server.stop();
+                    QThread::msleep(pauseMs(random));
+                    server.start();
+                }).killed;
             break;
         case 3: // someone else signs in on the same installation
             runPunchClient(colleagueArgs, std::chrono::seconds(60));
@@ -197,15 +202,17 @@ TEST(Reliability, NoPunchIsLostDoubledOrMisplacedWhenTheAppIsKilled) {
         EXPECT_EQ(session.email, user.email) << "session " << session.id;
     for (const QString& id : applied) {
         const Stamped& punch = stamped[id];
-        const auto holding = std::count_if(sessions.cbegin(), sessions.cend(), [&](const auto& session) {
-            return punch.direction == u"in"_s ? session.clockIn == punch.at
-                                              : session.clockOut && *session.clockOut == punch.at;
-        });
+        const auto holding =
+            std::count_if(sessions.cbegin(), sessions.cend(), [&](const auto& session) {
+                return punch.direction == u"in"_s
+                           ? session.clockIn == punch.at
+                           : session.clockOut && *session.clockOut == punch.at;
+            });
         EXPECT_EQ(holding, 1) << id.toStdString() << " " << punch.direction.toStdString();
     }
 
-    std::cout << "[ reliability ] seed " << seed << ", " << roundCount << " rounds, killed " << kills
-              << " times, " << stamped.size() << " punches queued, " << applied.size()
+    std::cout << "[ reliability ] seed " << seed << ", " << roundCount << " rounds, killed "
+              << kills << " times, " << stamped.size() << " punches queued, " << applied.size()
               << " of them applied once, " << rejected.size() << " refused and kept, "
               << sessions.size() << " sessions\n";
     RecordProperty("rounds", roundCount);

@@ -18,8 +18,8 @@
 #include "tallyworth/model/punchqueue.h"
 
 #include <QCoreApplication>
-#include <QMap>
 #include <QCoro/QCoroTimer>
+#include <QMap>
 #include <QTimer>
 
 #include <cstdio>
@@ -79,8 +79,8 @@ QCoro::Task<int> replay(modeltest::ModelWorld& world, QString email, QString pas
     co_return 0;
 }
 
-QCoro::Task<int> punch(modeltest::ModelWorld& world, QString email, QString password, qint64 project,
-                       int count) {
+QCoro::Task<int> punch(modeltest::ModelWorld& world, QString email, QString password,
+                       qint64 project, int count) {
     TimeStore& model = world.model();
     model.setRetryBackoff(std::chrono::milliseconds(20), std::chrono::milliseconds(200));
     if (!co_await signIn(model, email, password))
@@ -128,9 +128,11 @@ int main(int argc, char** argv) {
 
     int exitCode = 1;
     QTimer::singleShot(0, [&] {
-        runThenQuit(mode == u"punch"_s ? punch(world, args[4], args[5], args[6].toLongLong(), args[7].toInt())
-                    : mode == u"queue"_s ? queue(world.model(), args[5].toLongLong(), args[6].toInt())
-                                         : replay(world, args[4], args[5]),
+        runThenQuit(mode == u"punch"_s
+                        ? punch(world, args[4], args[5], args[6].toLongLong(), args[7].toInt())
+                    : mode == u"queue"_s
+                        ? queue(world.model(), args[5].toLongLong(), args[6].toInt())
+                        : replay(world, args[4], args[5]),
                     &exitCode);
     });
     app.exec();
