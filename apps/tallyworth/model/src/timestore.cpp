@@ -100,6 +100,10 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
         outbox_.recoverInFlight();
     } catch (...) {
     }
+    // workedToday(now) is derived: announced whenever one of its inputs is.
+    for (auto input : {&TimeStore::dayMinutesChanged, &TimeStore::openPunchChanged,
+                       &TimeStore::queuedOpenEventChanged})
+        connect(this, input, this, &TimeStore::workedTodayChanged);
     restoreProfile();
     restoreProjectsCache();
     restoreQueueState();

@@ -25,26 +25,28 @@ ApplicationWindow {
     }
 
     menuBar: MenuBar {
-        Menu {
+        WXMenu {
             title: qsTr("&File")
+            // The shortcuts Linux desktops give these commands, whatever the platform theme
+            // (whose StandardKey.Close may put Ctrl+F4 first).
             Action {
                 text: qsTr("&New Window")
-                shortcut: StandardKey.New
+                shortcut: "Ctrl+N"
                 onTriggered: window.newWindowRequested()
             }
             Action {
                 text: qsTr("&Close Window")
-                shortcut: StandardKey.Close
+                shortcut: "Ctrl+W"
                 onTriggered: window.close()
             }
             MenuSeparator {}
             Action {
                 text: qsTr("&Quit")
-                shortcut: StandardKey.Quit
+                shortcut: "Ctrl+Q"
                 onTriggered: Qt.quit()
             }
         }
-        Menu {
+        WXMenu {
             objectName: "shiftMenu"
             title: qsTr("Shift")
             Action {

@@ -1,14 +1,17 @@
 #include "appfixture.h"
 #include "tallyworth/ui/startupcheck.h"
 #include "wxtest/async.h"
+#include "wxtest/isolateddesktop.h"
 #include "wxtest/qmlscene.h"
 
+#include "os/webauth/urlhandoff.h"
 #include "wexfield/ui/wxsystemcolors.h"
 #include "wexfield/ui/wxthemeenvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,6 +25,47 @@ QObject* punchAction(QQuickWindow* window) {
     auto* action = window->findChild<QObject*>(u"punchAction"_s);
     EXPECT_NE(action, nullptr);
     return action;
+}
+
+// The menu bar's entry for the menu at index ("File" is 0).
+QQuickItem* menuBarEntry(QQuickWindow* window, int index) {
+    auto* bar = window->property("menuBar").value<QQuickItem*>();
+    QQuickItem* entry = nullptr;
+    if (bar)
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+    EXPECT_NE(entry, nullptr) << "no menu " << index;
+    return entry;
+}
+
+QObject* menuOf(QQuickItem* entry) {
+    return entry->property("menu").value<QObject*>();
+}
+
+// Opens a menu with the pointer, as a user would: onto its entry in the menu bar, click.
+void openMenu(QQuickItem* entry) {
+    QObject* menu = menuOf(entry);
+    const QPoint centre = wxtest::sceneRect(entry).center();
+    QTest::mouseMove(entry->window(), centre);
+    wxtest::click(entry);
+    EXPECT_TRUE(wxtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+}
+
+// What an open menu shows for each item: its title and the shortcut beside it.
+QList<QPair<QString, QString>> shownItems(QObject* menu) {
+    QList<QPair<QString, QString>> shown;
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (!item || !item->isVisible() || item->inherits("QQuickMenuSeparator"))
+            continue;
+        auto* shortcut = item->findChild<QQuickItem*>(u"shortcutText"_s);
+        const bool drawn = shortcut && shortcut->isVisible() && shortcut->x() >= 0
+                           && shortcut->x() + shortcut->width() <= item->width();
+        shown.append({item->property("text").toString().remove(u'&'),
+                      drawn ? shortcut->property("text").toString() : QString()});
+    }
+    return shown;
 }
 
 } // namespace
@@ -100,4 +144,88 @@ TEST(TallyworthApp, ShiftMenuFollowsTheModelAndIsDisabledWhileSignedOutOrBusy) {
     EXPECT_TRUE(action->property("enabled").toBool());
     EXPECT_EQ(action->property("text").toString(), u"Clock Out"_s);
     EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
+}
+
+TEST(TallyworthApp, MenusShowEachItemsShortcutAsDesktopMenusDo) {
+    AppFixture fixture;
+    QQuickWindow* window = fixture.openWindow();
+    using Items = QList<QPair<QString, QString>>;
+    const Items file{{u"New Window"_s, u"Ctrl+N"_s}, {u"Close Window"_s, u"Ctrl+W"_s}, {u"Quit"_s, u"Ctrl+Q"_s}};
+    const Items shift{{u"Clock In"_s, u"Ctrl+Space"_s}};
+    for (const auto& [index, items] : {std::pair{0, file}, std::pair{1, shift}}) {
+        QQuickItem* entry = menuBarEntry(window, index);
+        openMenu(entry);
+        EXPECT_EQ(shownItems(menuOf(entry)), items);
+        wxtest::screenshot(window, u"menu-"_s + QString::number(index));
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(wxtest::waitUntil([&] { return !menuOf(entry)->property("visible").toBool(); }));
+    }
+}
+
+TEST(TallyworthApp, EscapeClosesAMenuAndLeavesTheMenuBarAsItWas) {
+    AppFixture fixture;
+    QQuickWindow* window = fixture.openWindow();
+    QQuickItem* file = menuBarEntry(window, 0);
+    QObject* menu = menuOf(file);
+    // As on a desktop with a pointer: the entry under it is hovered.
+    file->setProperty("hoverEnabled", true);
+    for (int round = 0; round < 2; ++round) {
+        openMenu(file);
+        EXPECT_TRUE(file->property("highlighted").toBool()) << "the open menu's entry is marked";
+        EXPECT_TRUE(file->property("hovered").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(wxtest::waitUntil([&] { return !menu->property("visible").toBool(); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(file->property("highlighted").toBool()) << "round " << round;
+        // Moving away from the bar leaves nothing marked either.
+        QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
+        EXPECT_FALSE(file->property("highlighted").toBool()) << "round " << round;
+    }
+    // The next click opens the menu again; a click on its entry closes it, and the one
+    // after opens it.
+    openMenu(file);
+    wxtest::click(file);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_FALSE(file->property("highlighted").toBool());
+    openMenu(file);
+}
+
+TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {
+    wxtest::IsolatedDesktop desktop; // the launch's runtime, data and config folders
+    AppFixture fixture;
+    // Where a launch of "Tallyworth" looks for the running app.
+    os::URLHandoff handoff(desktop.path(u"run/Tallyworth.urlhandoff"_s));
+    ASSERT_TRUE(handoff.listen());
+    fixture.app->answerLaterLaunches(handoff);
+    const auto launch = [&] {
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(TALLYWORTH_PROGRAM), {});
+        const bool ended =
+            wxtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
+        if (!ended) {
+            second.kill();
+            second.waitForFinished();
+        }
+        EXPECT_TRUE(ended) << "the second launch runs on";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    };
+
+    // No window open: the launch opens one.
+    ASSERT_TRUE(fixture.app->windows().isEmpty());
+    launch();
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.app->windows().size() == 1; }));
+    QQuickWindow* first = fixture.app->windows().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+
+    // Windows open: the launch raises the newest and opens none.
+    QQuickWindow* newest = fixture.openWindow();
+    first->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    launch();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(newest));
+    EXPECT_EQ(fixture.app->windows().size(), 2);
 }

@@ -66,7 +66,9 @@ namespace tallyworth {
 //   isOnline           the latest network state is online
 //   lastError          undefined, or the error text (possibly empty)
 //   isBusy             a sign-in or punch is running
-//   workedToday(now)   seconds worked today at the Date now
+//   workedToday(now)   seconds worked today at the Date now; workedTodayChanged announces
+//                      a change of its inputs (the open punch, the queued clock-in, the
+//                      booked minutes), so a clock redraws at once and not at its next tick
 class TimeStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
@@ -179,6 +181,7 @@ Q_SIGNALS:
     void networkStateChanged();
     void lastErrorChanged();
     void isBusyChanged();
+    void workedTodayChanged();
 
 private:
     template <class T> void assign(T& property, T value, void (TimeStore::*changed)());
