@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -34,10 +35,22 @@ struct ScriptedReply {
         closeBeforeAnswer,
         closeMidBody, // sends the head and half the body, then closes
     };
+    // Written after the head and body: piece after piece, the next one only when the
+    // last has left for the client (so the server holds one piece at most), with a
+    // pause after each.
+    struct Stream {
+        QByteArray piece;
+        qint64 pieces = -1; // -1: without end
+        std::chrono::milliseconds pause{0};
+    };
+
     int status = 200;
     HeaderList headers;
     QByteArray body;
     Ending ending = Ending::complete;
+    // When set, written instead of the head made of status, headers and body length.
+    std::optional<QByteArray> rawHead = std::nullopt;
+    std::optional<Stream> stream = std::nullopt;
 
     static ScriptedReply endingWith(Ending ending) {
         ScriptedReply reply;
@@ -58,13 +71,17 @@ public:
     // http://127.0.0.1:<port> followed by pathAndQuery.
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
     const QList<RecordedRequest>& requests() const { return requests_; }
+    // Bytes of every stream written so far.
+    qint64 bytesStreamed() const { return bytesStreamed_; }
 
 private:
     void answer(QTcpSocket* socket, const RecordedRequest& request);
+    void startStream(QTcpSocket* socket, const ScriptedReply::Stream& stream);
 
     QTcpServer server_;
     Script script_;
     QList<RecordedRequest> requests_;
+    qint64 bytesStreamed_ = 0;
 };
 
 // A port on 127.0.0.1 where nothing listens.
