@@ -91,7 +91,7 @@ void ExchangeGuard::checkHeader() {
 void ExchangeGuard::checkRedirect(const QUrl& target) {
     ++redirects_;
     if (isSameOrigin(origin_, target))
-        Q_EMIT reply_.redirectAllowed();
+        QMetaObject::invokeMethod(&reply_, [reply = &reply_] { Q_EMIT reply->redirectAllowed(); }, Qt::QueuedConnection);
     else
         fail(URLError(URLError::Code::badServerResponse, u"refused a redirect to another origin"_s));
 }
