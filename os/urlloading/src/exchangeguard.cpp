@@ -29,12 +29,16 @@ URLError tooLarge(qint64 maximumAnswerBytes) {
 } // namespace
 
 void putRedirectsToTheGuard(QNetworkRequest& request) {
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(maximumRedirects);
 }
 
-ExchangeGuard::ExchangeGuard(QNetworkReply& reply, double timeoutInterval, qint64 maximumAnswerBytes)
-    : reply_(reply), maximumAnswerBytes_(maximumAnswerBytes), origin_(reply.request().url()) {
+ExchangeGuard::ExchangeGuard(QNetworkReply& reply, double timeoutInterval,
+                             qint64 maximumAnswerBytes)
+    : reply_(reply)
+    , maximumAnswerBytes_(maximumAnswerBytes)
+    , origin_(reply.request().url()) {
     // Qt stops reading from the connection while this much waits unread, so the body
     // grows only as fast as it is taken in here.
     reply.setReadBufferSize(readBufferBytes);
@@ -44,12 +48,14 @@ ExchangeGuard::ExchangeGuard(QNetworkReply& reply, double timeoutInterval, qint6
     connect(&reply, &QNetworkReply::finished, this, [this] {
         // Qt 6.4 ends a chain of redirects past its limit without an error, with the
         // status 100.
-        if (redirects_ > 0 && reply_.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 200)
+        if (redirects_ > 0 &&
+            reply_.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 200)
             fail(URLError(URLError::Code::httpTooManyRedirects));
     });
     if (timeoutInterval > 0) {
         deadline_.setSingleShot(true);
-        connect(&deadline_, &QTimer::timeout, this, [this] { fail(URLError(URLError::Code::timedOut)); });
+        connect(&deadline_, &QTimer::timeout, this,
+                [this] { fail(URLError(URLError::Code::timedOut)); });
         deadline_.start(milliseconds(timeoutInterval));
     }
 }
@@ -91,9 +97,11 @@ void ExchangeGuard::checkHeader() {
 void ExchangeGuard::checkRedirect(const QUrl& target) {
     ++redirects_;
     if (isSameOrigin(origin_, target))
-        QMetaObject::invokeMethod(&reply_, [reply = &reply_] { Q_EMIT reply->redirectAllowed(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &reply_, [reply = &reply_] { Q_EMIT reply->redirectAllowed(); }, Qt::QueuedConnection);
     else
-        fail(URLError(URLError::Code::badServerResponse, u"refused a redirect to another origin"_s));
+        fail(
+            URLError(URLError::Code::badServerResponse, u"refused a redirect to another origin"_s));
 }
 
 void ExchangeGuard::fail(URLError error) {
@@ -102,7 +110,8 @@ void ExchangeGuard::fail(URLError error) {
     failure_ = std::move(error);
     deadline_.stop();
     // Queued: the waiting coroutine resumes inside abort() and ends this guard.
-    QMetaObject::invokeMethod(&reply_, [reply = &reply_] { reply->abort(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &reply_, [reply = &reply_] { reply->abort(); }, Qt::QueuedConnection);
 }
 
 } // namespace os

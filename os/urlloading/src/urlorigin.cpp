@@ -18,8 +18,8 @@ bool isSameOrigin(const QUrl& a, const QUrl& b) {
     if (!a.isValid() || !b.isValid() || a.host().isEmpty())
         return false;
     // QUrl keeps scheme and host in lower case.
-    return a.scheme() == b.scheme() && a.host() == b.host()
-        && a.port(defaultPort(a.scheme())) == b.port(defaultPort(b.scheme()));
+    return a.scheme() == b.scheme() && a.host() == b.host() &&
+           a.port(defaultPort(a.scheme())) == b.port(defaultPort(b.scheme()));
 }
 
 } // namespace os

@@ -26,15 +26,6 @@ qint64 residentBytes() {
 
 constexpr qint64 MB = 1024 * 1024;
 
-QByteArray head(const QByteArray& fields) { return "HTTP/1.1 200 OK\r\n" + fields + "\r\n"; }
-
-QByteArray manyFields(int count) {
-    QByteArray fields;
-    for (int i = 0; i < count; ++i)
-        fields += "X-Field-" + QByteArray::number(i) + ": value\r\n";
-    return fields;
-}
-
 QByteArray chunk(qint64 size) {
     return QByteArray::number(size, 16) + "\r\n" + QByteArray(size, 'x') + "\r\n";
 }
@@ -52,29 +43,38 @@ TEST_F(HostileAnswerTest, AnAnswerPastItsBoundsFailsWithoutBeingTakenIn) {
         double timeoutInterval;
         QList<Code> codes; // any of them
     };
-    const auto raw = [](QByteArray head, QByteArray body = {}, std::optional<Stream> stream = {}) {
-        ScriptedReply reply;
-        reply.rawHead = std::move(head);
-        reply.body = std::move(body);
-        reply.stream = std::move(stream);
-        return reply;
-    };
     const QByteArray cookie = "Set-Cookie: tw_session=";
     const QList<Case> cases = {
-        {"endless chunked body", raw(head("Transfer-Encoding: chunked\r\n"), {}, Stream{chunk(64 * 1024)}), 60,
+        {"endless chunked body",
+         ScriptedReply::raw("Transfer-Encoding: chunked\r\n", {}, Stream{chunk(64 * 1024)}),
+         60,
          {Code::cannotParseResponse}},
-        {"100 MB announced", raw(head("Content-Length: 104857600\r\n"), {}, Stream{QByteArray(64 * 1024, 'x'), 1600}),
-         60, {Code::cannotParseResponse}},
-        {"100 MB until the connection closes", raw(head("Connection: close\r\n"), {}, Stream{QByteArray(64 * 1024, 'x'), 1600}),
-         60, {Code::cannotParseResponse}},
-        {"a byte every 10 ms", raw(head("Content-Length: 2000\r\n"), {}, Stream{"x", 2000, 10ms}), 0.3,
+        {"100 MB announced",
+         ScriptedReply::raw("Content-Length: 104857600\r\n", {},
+                            Stream{QByteArray(64 * 1024, 'x'), 1600}),
+         60,
+         {Code::cannotParseResponse}},
+        {"100 MB until the connection closes",
+         ScriptedReply::raw("Connection: close\r\n", {}, Stream{QByteArray(64 * 1024, 'x'), 1600}),
+         60,
+         {Code::cannotParseResponse}},
+        {"a byte every 10 ms",
+         ScriptedReply::raw("Content-Length: 2000\r\n", {}, Stream{"x", 2000, 10ms}),
+         0.3,
          {Code::timedOut}},
-        {"1000 header fields", raw(head(manyFields(1000) + "Content-Length: 2\r\n"), "{}"), 60,
+        {"1000 header fields",
+         ScriptedReply::raw(wxtest::manyHeaderFields(1000) + "Content-Length: 2\r\n", "{}"),
+         60,
          {Code::cannotParseResponse}},
-        {"a 200 KB cookie", raw(head(cookie + QByteArray(200 * 1024, 'c') + "\r\nContent-Length: 2\r\n"), "{}"), 60,
+        {"a 200 KB cookie",
+         ScriptedReply::raw(cookie + QByteArray(200 * 1024, 'c') + "\r\nContent-Length: 2\r\n",
+                            "{}"),
+         60,
          {Code::cannotParseResponse}},
         // Qt takes seconds to read a header this large; the time-out ends the wait.
-        {"a 1 MB cookie", raw(head(cookie + QByteArray(MB, 'c') + "\r\nContent-Length: 2\r\n"), "{}"), 1,
+        {"a 1 MB cookie",
+         ScriptedReply::raw(cookie + QByteArray(MB, 'c') + "\r\nContent-Length: 2\r\n", "{}"),
+         1,
          {Code::cannotParseResponse, Code::timedOut}},
     };
     for (const Case& c : cases) {
@@ -138,7 +138,9 @@ TEST_F(HostileAnswerTest, ARedirectWithinTheOriginIsFollowedWithTheRequest) {
 }
 
 TEST_F(HostileAnswerTest, ARedirectLoopEndsAfterAFewTurns) {
-    server.setScript([](const RecordedRequest&) { return ScriptedReply{302, {{"Location", "/again"}}, {}}; });
+    server.setScript([](const RecordedRequest&) {
+        return ScriptedReply{302, {{"Location", "/again"}}, {}};
+    });
     EXPECT_EQ(failureOf(session.data(request(u"/again"_s))), Code::httpTooManyRedirects);
     // Ten redirects; Qt may send one of them again on a fresh connection.
     EXPECT_LE(server.requests().size(), 20);
@@ -165,6 +167,8 @@ TEST(URLOrigin, OneOriginIsOneSchemeHostAndPort) {
         {"https://time.example.com/", "", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(os::isSameOrigin(QUrl(QString::fromLatin1(c.from)), QUrl(QString::fromLatin1(c.to))), c.same)
+        EXPECT_EQ(
+            os::isSameOrigin(QUrl(QString::fromLatin1(c.from)), QUrl(QString::fromLatin1(c.to))),
+            c.same)
             << c.from << " -> " << c.to;
 }

@@ -34,7 +34,8 @@ struct HostileClient {
         if (!socket.waitForConnected(5000))
             return {0, {}};
         socket.write(head);
-        for (qint64 sent = head.size(); sent < most && socket.state() == QAbstractSocket::ConnectedState;) {
+        for (qint64 sent = head.size();
+             sent < most && socket.state() == QAbstractSocket::ConnectedState;) {
             if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(0))
                 break;
             sent += socket.write(piece);
@@ -45,7 +46,8 @@ struct HostileClient {
             answer += socket.readAll();
         answer += socket.readAll();
         const QList<QByteArray> statusLine = answer.left(answer.indexOf('\r')).split(' ');
-        return {statusLine.value(0).startsWith("HTTP/1.1") ? statusLine.value(1).toInt() : 0, answer};
+        return {statusLine.value(0).startsWith("HTTP/1.1") ? statusLine.value(1).toInt() : 0,
+                answer};
     }
 };
 
@@ -65,14 +67,25 @@ TEST_F(ServiceTest, ARequestPastItsBoundsIsRefusedWhileOthersAreServed) {
     for (int i = 0; i < 1000; ++i)
         thousandFields += "X-Field-" + QByteArray::number(i) + ": v\r\n";
     const QList<Case> cases = {
-        {"a 100 KB request line", {"GET /" + QByteArray(100 * 1024, 'a') + " HTTP/1.1\r\n\r\n"}, 414},
+        {"a 100 KB request line",
+         {"GET /" + QByteArray(100 * 1024, 'a') + " HTTP/1.1\r\n\r\n"},
+         414},
         {"1000 header fields", {getMe + thousandFields + "\r\n"}, 431},
         {"a 1 MB cookie", {getMe + "Cookie: tw_session=" + QByteArray(MB, 'c') + "\r\n\r\n"}, 431},
-        {"an endless header field", {getMe + "X-Endless: ", QByteArray(16 * 1024, 'e'), 64 * MB}, 431},
-        {"endless header fields", {getMe, "X-More: " + QByteArray(100, 'm') + "\r\n", 64 * MB}, 431},
-        {"a 100 MB body", {post + "Content-Length: 104857600\r\n\r\n", QByteArray(64 * 1024, 'b'), 100 * MB}, 413},
+        {"an endless header field",
+         {getMe + "X-Endless: ", QByteArray(16 * 1024, 'e'), 64 * MB},
+         431},
+        {"endless header fields",
+         {getMe, "X-More: " + QByteArray(100, 'm') + "\r\n", 64 * MB},
+         431},
+        {"a 100 MB body",
+         {post + "Content-Length: 104857600\r\n\r\n", QByteArray(64 * 1024, 'b'), 100 * MB},
+         413},
         {"a length past 64 bits", {post + "Content-Length: 99999999999999999999999\r\n\r\n"}, 413},
-        {"an endless chunked body", {post + "Transfer-Encoding: chunked\r\n\r\n", "4000\r\n" + QByteArray(0x4000, 'b') + "\r\n", 64 * MB}, 411},
+        {"an endless chunked body",
+         {post + "Transfer-Encoding: chunked\r\n\r\n",
+          "4000\r\n" + QByteArray(0x4000, 'b') + "\r\n", 64 * MB},
+         411},
     };
     const qint64 before = residentBytes(server.processId());
     for (const Case& c : cases) {
@@ -101,10 +114,12 @@ TEST_F(ServiceTest, ABatchOfTenThousandPunchesIsTakenIn) {
     const QByteArray cookie = server.signIn(demo);
     Json punches = Json::array();
     for (int i = 0; i < 10000; ++i)
-        punches.push_back({{"event_id", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F-" + std::to_string(i)},
-                           {"direction", "out"},
-                           {"at", 1765900000.1234567 + i}});
-    const PlainReply reply = post(u"api/attendance/punch-batch"_s, dump({{"punches", punches}}), cookie);
+        punches.push_back(
+            {{"event_id", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F-" + std::to_string(i)},
+             {"direction", "out"},
+             {"at", 1765900000.1234567 + i}});
+    const PlainReply reply =
+        post(u"api/attendance/punch-batch"_s, dump({{"punches", punches}}), cookie);
     ASSERT_EQ(reply.status, 200) << error(reply);
     EXPECT_EQ(json(reply)["results"].size(), 10000u);
 }

@@ -24,10 +24,14 @@ constexpr qint64 lingerBytes = 1024 * 1024;
 
 QString refusalText(int status) {
     switch (status) {
-    case 414: return u"The request line is too long."_s;
-    case 431: return u"The request header is too large."_s;
-    case 413: return u"The request body is too large."_s;
-    default: return u"The request needs a Content-Length."_s;
+    case 414:
+        return u"The request line is too long."_s;
+    case 431:
+        return u"The request header is too large."_s;
+    case 413:
+        return u"The request body is too large."_s;
+    default:
+        return u"The request needs a Content-Length."_s;
     }
 }
 
@@ -62,8 +66,9 @@ void GuardedListener::incomingConnection(qintptr descriptor) {
         return;
     }
     // At most one request within bounds waits in memory.
-    socket->setReadBufferSize(RequestFraming::maximumRequestLine + RequestFraming::maximumHeaderBytes
-                              + RequestFraming::maximumBodyBytes);
+    socket->setReadBufferSize(RequestFraming::maximumRequestLine +
+                              RequestFraming::maximumHeaderBytes +
+                              RequestFraming::maximumBodyBytes);
     auto framing = std::make_shared<RequestFraming>();
     // Connected before Qt HttpServer's reader, so each new byte is seen before Qt takes it.
     connect(socket, &QIODevice::readyRead, socket, [socket, framing] {

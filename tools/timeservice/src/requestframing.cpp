@@ -17,7 +17,8 @@ std::optional<int> RequestFraming::take(QByteArrayView bytes) {
         }
         const qsizetype end = bytes.indexOf('\n');
         const QByteArrayView piece = end < 0 ? bytes : bytes.first(end);
-        const qsizetype limit = part_ == Part::requestLine ? maximumRequestLine : maximumHeaderBytes - headerBytes_;
+        const qsizetype limit =
+            part_ == Part::requestLine ? maximumRequestLine : maximumHeaderBytes - headerBytes_;
         if (line_.size() + piece.size() > limit)
             return part_ == Part::requestLine ? 414 : 431;
         line_ += piece;
@@ -56,9 +57,9 @@ std::optional<int> RequestFraming::endLine() {
         const QByteArray value = line.mid(colon + 1).trimmed();
         bool valid = false;
         const qint64 length = value.toLongLong(&valid);
-        const bool digits = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](char c) {
-            return c >= '0' && c <= '9';
-        });
+        const bool digits =
+            !value.isEmpty() &&
+            std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; });
         // A malformed length is Qt's to refuse; one too large to count is refused here.
         if (valid && length > 0)
             announcedLength_ = length;

@@ -112,6 +112,13 @@ QUrl LoopbackServer::url(const QString& pathAndQuery) const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(pathAndQuery));
 }
 
+QByteArray manyHeaderFields(int count) {
+    QByteArray fields;
+    for (int i = 0; i < count; ++i)
+        fields += "X-Field-" + QByteArray::number(i) + ": value\r\n";
+    return fields;
+}
+
 quint16 closedLoopbackPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);

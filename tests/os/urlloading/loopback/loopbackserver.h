@@ -57,6 +57,15 @@ struct ScriptedReply {
         reply.ending = ending;
         return reply;
     }
+    // A 200 answer whose head holds exactly `fields` (each ending with CRLF), then body
+    // and stream.
+    static ScriptedReply raw(const QByteArray& fields, QByteArray body = {}, std::optional<Stream> stream = {}) {
+        ScriptedReply reply;
+        reply.rawHead = "HTTP/1.1 200 OK\r\n" + fields + "\r\n";
+        reply.body = std::move(body);
+        reply.stream = std::move(stream);
+        return reply;
+    }
 };
 
 // An HTTP/1.1 server on 127.0.0.1 that answers every request by a script and records what
@@ -83,6 +92,9 @@ private:
     QList<RecordedRequest> requests_;
     qint64 bytesStreamed_ = 0;
 };
+
+// count header fields "X-Field-<i>: value", each ending with CRLF.
+QByteArray manyHeaderFields(int count);
 
 // A port on 127.0.0.1 where nothing listens.
 quint16 closedLoopbackPort();
