@@ -12,6 +12,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 using wx::PendingMutation;
@@ -34,35 +36,28 @@ TEST_F(HostileService, AHostileAnswerToAReplayLeavesThePunchQueued) {
     struct Case {
         const char* name;
         ScriptedReply reply;
-        // failed: a rejected attempt; the entry is sent again on the next reconnect.
-        PendingMutation::State state;
     };
     const QList<Case> cases = {
-        {"a byte every 10 ms",
-         ScriptedReply::raw("Content-Length: 5000\r\n", {}, ScriptedReply::Stream{"x", 5000, 10ms}),
-         PendingMutation::State::pending},
-        {"100 MB",
-         ScriptedReply::raw("Content-Length: 104857600\r\n", {},
-                            ScriptedReply::Stream{QByteArray(64 * 1024, 'x'), 1600}),
-         PendingMutation::State::failed},
+        {"a byte every 10 ms", ScriptedReply::raw("Content-Length: 5000\r\n", {},
+                                                  ScriptedReply::Stream{"x", 5000, 10ms})},
+        {"100 MB", ScriptedReply::raw("Content-Length: 104857600\r\n", {},
+                                      ScriptedReply::Stream{QByteArray(64 * 1024, 'x'), 1600})},
         {"1000 header fields",
-         ScriptedReply::raw(wxtest::manyHeaderFields(1000) + "Content-Length: 2\r\n", "{}"),
-         PendingMutation::State::failed},
+         ScriptedReply::raw(wxtest::manyHeaderFields(1000) + "Content-Length: 2\r\n", "{}")},
         {"a 307 to another origin",
-         ScriptedReply{307, {{"Location", elsewhere.url(u"/collect"_s).toEncoded()}}, {}},
-         PendingMutation::State::failed},
+         ScriptedReply{307, {{"Location", elsewhere.url(u"/collect"_s).toEncoded()}}, {}}},
         {"a result named twice",
          ScriptedReply{
              200,
              {{"Content-Type", "application/json"}},
-             R"({"results": [{"event_id": "x", "status": "applied", "status": "rejected"}]})"},
-         PendingMutation::State::failed},
+             R"({"results": [{"event_id": "x", "status": "applied", "status": "rejected"}]})"}},
     };
     server.stop();
     wxtest::run(model().clockIn());
     const QString folder = world.folder();
     world.close();
 
+    qsizetype sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hostile.setScript([&](const RecordedRequest&) { return c.reply; });
@@ -81,11 +76,16 @@ TEST_F(HostileService, AHostileAnswerToAReplayLeavesThePunchQueued) {
         restarted.reportNetwork(false);
         ASSERT_TRUE(wxtest::waitUntil([&] { return changes.count() == expected; }, 30s));
 
+        const auto replays = std::count_if(
+            hostile.requests().cbegin(), hostile.requests().cend(),
+            [](const RecordedRequest& r) { return r.target.endsWith("punch-batch"); });
+        EXPECT_EQ(replays, ++sent) << "the punch went to the hostile server";
         const QList<PendingMutation> after = modeltest::outboxEntries(restarted.database());
         ASSERT_EQ(after.size(), 1);
         EXPECT_EQ(after[0].entityID, before[0].entityID);
-        EXPECT_EQ(after[0].state, c.state);
-        EXPECT_LE(after[0].attempts, before[0].attempts + 1);
+        // No answer of the service's own: the entry waits without using an attempt.
+        EXPECT_EQ(after[0].state, PendingMutation::State::pending);
+        EXPECT_EQ(after[0].attempts, before[0].attempts);
         restarted.close();
     }
     EXPECT_TRUE(elsewhere.requests().isEmpty());

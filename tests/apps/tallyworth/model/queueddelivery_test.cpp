@@ -95,7 +95,11 @@ protected:
         // Every outcome is broadcast before the replay returns; the time limit only
         // keeps a missing one from hanging the test.
         std::stop_source limit;
-        QTimer::singleShot(5000, [&] { limit.request_stop(); });
+        // The timer goes with this scope, so it never fires into a later test.
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] { limit.request_stop(); });
+        timer.start(5000);
         if (const std::optional<ReplayOutcome> outcome = wxtest::run(nextOf(outcomes, limit.get_token())))
             result.seen = seenOf(*outcome);
         return result;
