@@ -1,6 +1,7 @@
 // Tallyworth: the desktop time clock.
 #include "tallyworth/app/tallyworthapp.h"
 
+#include "os/webauth/urlhandoff.h"
 #include "wexfield/ui/desktopstyle.h"
 
 #include <QGuiApplication>
@@ -20,8 +21,20 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(u"tallyworth"_s);
     wx::ui::useDesktopStyle();
 
+    // One app per user session: a later launch hands its request to the running app,
+    // which brings a window forward, and ends before it opens the database.
+    os::URLHandoff& handoff = os::URLHandoff::shared();
+    if (!handoff.listen()) {
+        if (os::URLHandoff::forwardToRunningInstance(handoff.serverName(),
+                                                     os::URLHandoff::urlsInArguments(QGuiApplication::arguments())))
+            return 0;
+        qWarning("tallyworth: no running instance answers on %s; starting on its own",
+                 qPrintable(handoff.serverName()));
+    }
+
     // The one model is made before any window exists.
     tallyworth::TallyworthApp app(tallyworth::TimeStore::live());
+    app.answerLaterLaunches(handoff);
     app.openWindow();
     return QGuiApplication::exec();
 }

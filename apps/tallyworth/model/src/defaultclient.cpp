@@ -19,6 +19,10 @@ std::shared_ptr<wx::HTTPClient> makeDefaultClient() {
     const QUrl baseURL(QString::fromUtf8(buildsettings::serviceBaseURL), QUrl::StrictMode);
     if (!baseURL.isValid() || baseURL.scheme().isEmpty())
         qFatal("The service base URL setting is not a URL: %s", buildsettings::serviceBaseURL);
+    return makeDefaultClient(baseURL);
+}
+
+std::shared_ptr<wx::HTTPClient> makeDefaultClient(const QUrl& baseURL) {
     wx::AppIdentity identity{
         u"time"_s, QString::fromUtf8(buildsettings::bundleID),   u"Tallyworth"_s,
         baseURL,   QString::fromUtf8(buildsettings::appGroupID), std::nullopt};

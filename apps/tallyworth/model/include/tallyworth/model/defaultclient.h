@@ -2,6 +2,8 @@
 
 #include <memory>
 
+class QUrl;
+
 namespace wx {
 class HTTPClient;
 }
@@ -12,5 +14,7 @@ namespace tallyworth {
 // "Tallyworth" with the service base URL, the shared URL session, no credentials and
 // the default retry policy. Stops the process when the base URL setting is no URL.
 std::shared_ptr<wx::HTTPClient> makeDefaultClient();
+// The same client for the service at baseURL.
+std::shared_ptr<wx::HTTPClient> makeDefaultClient(const QUrl& baseURL);
 
 } // namespace tallyworth
