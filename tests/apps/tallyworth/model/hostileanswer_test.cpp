@@ -76,10 +76,21 @@ TEST_F(HostileService, AHostileAnswerToAReplayLeavesThePunchQueued) {
         restarted.reportNetwork(false);
         ASSERT_TRUE(wxtest::waitUntil([&] { return changes.count() == expected; }, 30s));
 
-        const auto replays = std::count_if(
-            hostile.requests().cbegin(), hostile.requests().cend(),
-            [](const RecordedRequest& r) { return r.target.endsWith("punch-batch"); });
-        EXPECT_EQ(replays, ++sent) << "the punch went to the hostile server";
+        // The model may replay more than once (at start, on the network's return); each
+        // replay ends with the entry back in the outbox as pending.
+        const auto replays = [&] {
+            return std::count_if(hostile.requests().cbegin(), hostile.requests().cend(),
+                                 [](const RecordedRequest& r) { return r.target.endsWith("punch-batch"); });
+        };
+        EXPECT_TRUE(wxtest::waitUntil(
+            [&] {
+                const QList<PendingMutation> entries = modeltest::outboxEntries(restarted.database());
+                return replays() > sent && entries.size() == 1
+                       && entries[0].state == PendingMutation::State::pending;
+            },
+            30s))
+            << "the punch never went to the hostile server, or stayed in flight";
+        sent = replays();
         const QList<PendingMutation> after = modeltest::outboxEntries(restarted.database());
         ASSERT_EQ(after.size(), 1);
         EXPECT_EQ(after[0].entityID, before[0].entityID);
