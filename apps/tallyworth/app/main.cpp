@@ -1,10 +1,14 @@
 // Tallyworth: the desktop time clock.
+#include "tallyworth/app/serviceurloption.h"
 #include "tallyworth/app/tallyworthapp.h"
 
 #include "wexfield/ui/desktopstyle.h"
 
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Wexfield_UIPlugin)
 Q_IMPORT_QML_PLUGIN(Tallyworth_UIPlugin)
@@ -18,10 +22,22 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationName(u"Tallyworth"_s);
     QGuiApplication::setApplicationDisplayName(u"Tallyworth"_s);
     QGuiApplication::setDesktopFileName(u"tallyworth"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Tallyworth, a time clock: clock in and out, online or offline."_s);
+    parser.addHelpOption();
+    tallyworth::addServiceURLOption(parser);
+    parser.process(application);
+    const tallyworth::ServiceURLChoice service =
+        tallyworth::chooseServiceURL(parser, QProcessEnvironment::systemEnvironment());
+    if (service.refusal) {
+        std::fprintf(stderr, "tallyworth: %s\n", qUtf8Printable(*service.refusal));
+        return 2;
+    }
     wx::ui::useDesktopStyle();
 
     // The one model is made before any window exists.
-    tallyworth::TallyworthApp app(tallyworth::TimeStore::live());
+    tallyworth::TallyworthApp app(tallyworth::TimeStore::live(service.url));
     app.openWindow();
     return QGuiApplication::exec();
 }

@@ -51,10 +51,10 @@ wx::AsyncStream<wx::NetworkState> TimeStore::systemNetworkStates() {
     return wx::Reachability::states();
 }
 
-std::unique_ptr<TimeStore> TimeStore::live() {
+std::unique_ptr<TimeStore> TimeStore::live(const std::optional<QUrl>& serviceURL) {
     OpenedDatabase opened =
         openTimeDatabase(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    auto store = std::make_unique<TimeStore>(std::move(opened.database), nullptr,
+    auto store = std::make_unique<TimeStore>(std::move(opened.database), makeDefaultClient(serviceURL),
                                              os::UserDefaults::standard());
     if (opened.failure)
         store->setLastError(u"Disk store unavailable: "_s + *opened.failure);

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
 
 #include <functional>
@@ -88,8 +89,9 @@ public:
 
     // The model of the running app: the database "tallyworth.sqlite" in the "Tallyworth"
     // folder of the XDG data location (in memory, with an error text, when that fails),
-    // the default client and the application's own user-defaults store.
-    static std::unique_ptr<TimeStore> live();
+    // the default client (on serviceURL when one is given) and the application's own
+    // user-defaults store.
+    static std::unique_ptr<TimeStore> live(const std::optional<QUrl>& serviceURL = std::nullopt);
 
     // Without a client the default one is built from the compiled-in settings.
     TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClient> client,
