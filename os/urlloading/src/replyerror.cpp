@@ -33,6 +33,8 @@ Code codeFor(NetworkError error, bool abortedByCaller) {
     case NetworkError::RemoteHostClosedError:
     case NetworkError::ProxyConnectionClosedError:
     case NetworkError::TemporaryNetworkFailureError:
+    // A request sent at most once whose connection closed after it was written.
+    case NetworkError::ContentReSendError:
         return Code::networkConnectionLost;
     case NetworkError::NetworkSessionFailedError:
         return Code::notConnectedToInternet;

@@ -1,6 +1,7 @@
 #include "os/urlloading/urlsession.h"
 
 #include "os/urlloading/httpurlresponse.h"
+#include "atmostonce.h"
 #include "replyerror.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,8 @@ QNetworkRequest networkRequest(const URLRequest& request) {
 
 QNetworkReply* start(QNetworkAccessManager& manager, const QNetworkRequest& networkRequest,
                      const URLRequest& request) {
+    if (isSentAtMostOnce(request))
+        return startAtMostOnce(manager, networkRequest, request);
     const QByteArray verb = request.httpMethod.toLatin1();
     if (request.httpBody)
         return manager.sendCustomRequest(networkRequest, verb, *request.httpBody);

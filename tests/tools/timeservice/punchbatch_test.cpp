@@ -80,12 +80,43 @@ TEST_F(PunchBatchTest, ARepeatedIdempotencyKeyGetsTheFirstAnswer) {
     EXPECT_EQ(json(send(batch({event("x", "out", nine + 60)})))["results"][0]["status"], "applied")
         << "the refused request changed nothing";
 
-    // A stored rejection is answered again too.
-    const QByteArray refused = batch({event("out-2", "out", nine + 120)});
-    const PlainReply rejected = send(refused, "out-2");
-    EXPECT_EQ(json(rejected)["results"][0]["status"], "rejected");
-    EXPECT_EQ(send(refused, "out-2").body, rejected.body);
     EXPECT_EQ(send(body, QByteArray(201, 'k')).status, 400) << "an over-long key";
+}
+
+// Only answers of requests that applied something are kept: a refusal is judged afresh
+// when the same request comes again, and applies once it can.
+TEST_F(PunchBatchTest, ARefusalIsNotKeptUnderItsIdempotencyKey) {
+    const QByteArray clockOut = batch({event("out-1", "out", nine + 120)});
+    EXPECT_EQ(json(send(clockOut, "out-1"))["results"][0]["status"], "rejected") << "nothing is open yet";
+    const QByteArray tooEarly = batch({event("in-0", "in", nine, 987654, "Ops")});
+    EXPECT_EQ(json(send(tooEarly, "in-0"))["results"][0]["status"], "rejected");
+    const QByteArray notJson = "{";
+    EXPECT_EQ(send(notJson, "broken").status, 400);
+
+    ASSERT_EQ(json(send(batch({event("in-1", "in", nine, project, "Ops")}), "in-1"))["results"][0]["status"],
+              "applied");
+    const PlainReply resent = send(clockOut, "out-1");
+    EXPECT_EQ(json(resent)["results"][0]["status"], "applied") << resent.body.toStdString();
+    EXPECT_EQ(send(clockOut, "out-1").body, resent.body) << "this answer is kept";
+    EXPECT_EQ(send(batch({event("other", "out", nine + 200)}), "broken").status, 200)
+        << "the key of a refused request is free for another";
+}
+
+// A batch clock-in stamped before the end of a booked session would overlap it (a
+// punch queued on the device and sent after later ones that the service already has).
+TEST_F(PunchBatchTest, AClockInThatWouldOverlapABookedSessionIsRejected) {
+    const Json booked = json(send(batch({event("in-1", "in", nine, project, "Ops"), event("out-1", "out", nine + 3600)})));
+    ASSERT_EQ(booked["results"][1]["status"], "applied");
+    const Json results = json(send(batch({
+        event("late-1", "in", nine + 1800, project, "Ops"), // inside the booked session
+        event("late-2", "in", nine - 60, project, "Ops"),   // before it: the session would span it
+        event("next", "in", nine + 3600, project, "Ops"),   // where it ends: applies
+    })))["results"];
+    const std::string overlap = "The clock-in is earlier than the end of an earlier session.";
+    EXPECT_EQ(results[0]["status"], "rejected");
+    EXPECT_EQ(results[0].value("error", ""), overlap);
+    EXPECT_EQ(results[1].value("error", ""), overlap);
+    EXPECT_EQ(results[2]["status"], "applied");
 }
 
 TEST_F(PunchBatchTest, EventsThatCannotApplyAreRejectedOneByOne) {

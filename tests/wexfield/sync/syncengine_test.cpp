@@ -64,7 +64,7 @@ void PrintTo(const Row& row, std::ostream* out) {
 
 // What a replay reported, in a form tests can compare.
 struct Seen {
-    std::string kind; // "applied" or "rejected"
+    std::string kind; // "applied", "rejected" or "deferred"
     QString id;
     std::optional<WXError> error;
     State plannedState;
@@ -74,6 +74,8 @@ struct Seen {
 Seen seenOf(const ReplayOutcome& outcome) {
     if (const auto* applied = outcome.as<ReplayOutcome::Applied>())
         return {"applied", applied->mutation.id, std::nullopt, applied->mutation.state, applied->mutation.attempts};
+    if (const auto* deferred = outcome.as<ReplayOutcome::Deferred>())
+        return {"deferred", deferred->mutation.id, std::nullopt, deferred->mutation.state, deferred->mutation.attempts};
     const auto& rejected = *outcome.as<ReplayOutcome::Rejected>();
     return {"rejected", rejected.mutation.id, rejected.error, rejected.mutation.state, rejected.mutation.attempts};
 }
@@ -222,10 +224,15 @@ TEST_F(SyncEngineTest, OfflineMidBatchStopsAndReturnsTheRestToPending) {
     EXPECT_EQ(rows(), (std::map<QString, Row>{{u"b"_s, {u"failed"_s, 1}},
                                               {u"c"_s, {u"pending"_s, 1}},
                                               {u"d"_s, {u"pending"_s, 0}}}));
-    const auto seen = log.atLeast(2);
-    ASSERT_EQ(seen.size(), 2u);
+    const auto seen = log.atLeast(3);
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].kind, "applied");
     EXPECT_EQ(seen[1].kind, "rejected");
+    // The entry the replay stopped at is told apart from a rejection; the rest of the
+    // batch was never tried and is not reported.
+    EXPECT_EQ(seen[2].kind, "deferred");
+    EXPECT_EQ(seen[2].id, u"c"_s);
+    EXPECT_EQ(seen[2].plannedAttempts, 1);
 }
 
 TEST_F(SyncEngineTest, OfflineInOneBatchLeavesTheLaterBatchesUnstarted) {

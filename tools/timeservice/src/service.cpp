@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -94,6 +95,18 @@ Json rejected(const QString& eventId, const QString& error) {
 
 Json outcome(const QString& eventId, const char* status, std::int64_t punchId) {
     return Json{{"event_id", text(eventId)}, {"status", status}, {"punch_id", punchId}};
+}
+
+// An error status, or a batch none of whose events applied.
+bool isRefusal(const Answer& answer) {
+    if (answer.status < 200 || answer.status > 299)
+        return true;
+    const Json body = Json::parse(answer.body.constBegin(), answer.body.constEnd(), nullptr, false);
+    const auto results = body.is_object() ? body.find("results") : body.end();
+    if (!body.is_object() || results == body.end() || !results->is_array() || results->empty())
+        return false;
+    return std::all_of(results->begin(), results->end(),
+                       [](const Json& result) { return result.value("status", "") == "rejected"; });
 }
 
 } // namespace
@@ -188,7 +201,9 @@ Answer TimeService::answerOnce(const Route& route, const Call& call, const User&
     } catch (const BadInput& bad) {
         answer = errorAnswer(400, bad.message());
     }
-    store_.storeAnswer(user.id, key, {digest, answer.status, answer.body});
+    // A refusal is not kept: a resend is judged afresh, and applies once it can.
+    if (!isRefusal(answer))
+        store_.storeAnswer(user.id, key, {digest, answer.status, answer.body});
     return answer;
 }
 
@@ -312,6 +327,10 @@ Json TimeService::applyEvent(const Json& event, const QString& where, const User
             return rejected(eventId, u"A clock-in needs a task."_s);
         if (open)
             return rejected(eventId, u"Already clocked in."_s);
+        // A clock-in stamped before the end of a session already booked would open one
+        // that overlaps it.
+        if (const auto end = store_.latestSessionEnd(user.id); end && at < *end)
+            return rejected(eventId, u"The clock-in is earlier than the end of an earlier session."_s);
         applied = store_.openNewPunch(user.id, workDate(at), at, *projectId, task);
     } else if (direction == u"out") {
         if (!open)

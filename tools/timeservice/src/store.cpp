@@ -301,6 +301,15 @@ Punch Store::closePunch(const Punch& open, double clockOut) {
     return punch(open.id);
 }
 
+std::optional<double> Store::latestSessionEnd(std::int64_t userId) {
+    SQLite::Statement query(db_, "SELECT MAX(COALESCE(clock_out, clock_in)) FROM punch WHERE user_id = ?");
+    query.bind(1, userId);
+    query.executeStep();
+    if (query.getColumn(0).isNull())
+        return std::nullopt;
+    return query.getColumn(0).getDouble();
+}
+
 Punch Store::punch(std::int64_t id) {
     SQLite::Statement query(db_, punchQuery("WHERE id = ?"));
     query.bind(1, id);

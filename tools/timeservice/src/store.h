@@ -55,6 +55,9 @@ public:
     Punch openNewPunch(std::int64_t userId, const QString& workDate, double clockIn, std::int64_t projectId,
                        const QString& task);
     Punch closePunch(const Punch& open, double clockOut);
+    // The latest instant any of the user's sessions reaches (its clock-out, or the clock-in
+    // of an open one); none without sessions.
+    std::optional<double> latestSessionEnd(std::int64_t userId);
 
     std::optional<std::int64_t> appliedEventPunch(std::int64_t userId, const QString& eventId);
     void recordAppliedEvent(std::int64_t userId, const QString& eventId, std::int64_t punchId);

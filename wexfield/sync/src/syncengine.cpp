@@ -84,6 +84,7 @@ QCoro::Task<void> SyncEngine::send(PendingMutation entry) {
     }
     if (*failure == WXError::offline()) {
         outbox_.recoverInFlight();
+        broadcast(ReplayOutcome::deferred(std::move(entry)));
         throw *failure;
     }
     outbox_.markFailed(entry.id);

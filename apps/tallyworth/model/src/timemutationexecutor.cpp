@@ -1,13 +1,66 @@
 #include "tallyworth/model/timemutationexecutor.h"
 
+#include "tallyworth/api/servicerefusal.h"
 #include "tallyworth/api/timerequests.h"
+#include "wexfield/core/cancellation.h"
 #include "wexfield/core/jsoncoding.h"
 #include "wexfield/core/wxerror.h"
+#include "wexfield/core/wxlog.h"
 #include "wexfield/net/httpclient.h"
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tallyworth {
+
+namespace {
+
+// Anything that is not the service's verdict on the punch: it was not refused, so the
+// replay stops and the punch waits, its attempts untouched.
+[[noreturn]] void deferBecause(const PunchEvent& event, const QString& cause) {
+    static const wx::Logger log = wx::WXLog::logger(u"outbox"_s);
+    log.info(u"Punch "_s + event.eventId + u" stays queued: "_s + cause);
+    throw wx::WXError::offline();
+}
+
+[[noreturn]] void reject(const QString& reason) {
+    std::optional<QByteArray> body;
+    try {
+        body = wx::JSONCoding::encoder().encode(ServerErrorBody{reason});
+    } catch (const wx::json::EncodingError&) {
+    }
+    throw wx::WXError::http(400, std::move(body));
+}
+
+// Rethrows the service's refusal of the batch, and a batch that cannot be built from the
+// punch: it stays, now and later. Defers for everything else.
+[[noreturn]] void judgeFailure(const PunchEvent& event, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const wx::WXError& error) {
+        if (serviceRefusal(error) || error.is<wx::WXError::BadRequest>())
+            throw;
+        deferBecause(event, error.description());
+    } catch (const wx::CancellationError&) {
+        deferBecause(event, u"cancelled"_s);
+    }
+}
+
+// Returns when the result naming the punch's event says the service has it.
+void takeVerdict(const PunchEvent& event, const BatchResponse& answer) {
+    const auto own = std::find_if(answer.results.cbegin(), answer.results.cend(),
+                                  [&](const BatchResult& result) { return result.eventId == event.eventId; });
+    if (own == answer.results.cend())
+        deferBecause(event, u"the answer has no result for it"_s);
+    if (own->status == u"applied"_s || own->status == u"duplicate"_s)
+        return;
+    if (own->status == u"rejected"_s)
+        reject(own->error.value_or(u"Rejected"_s));
+    deferBecause(event, u"unknown result status "_s + own->status);
+}
+
+} // namespace
 
 TimeMutationExecutor::TimeMutationExecutor(std::shared_ptr<wx::HTTPClient> client)
     : client_(std::move(client)) {}
@@ -17,21 +70,15 @@ QCoro::Task<void> TimeMutationExecutor::execute(wx::PendingMutation mutation) {
         throw wx::WXError::badRequest(u"Unknown outbox entity "_s + mutation.entity);
     const PunchEvent event = wx::JSONCoding::decoder().decode<PunchEvent>(*mutation.payload);
 
+    // Not a temporary in the awaited expression: GCC cannot keep its list's initializer.
     PunchBatchRequest request(QList<PunchEvent>{event});
-    const BatchResponse answer = co_await client_->send(std::move(request));
-    if (answer.results.isEmpty())
-        throw wx::WXError::decoding(u"Empty batch result"_s);
-
-    const BatchResult& first = answer.results.first();
-    if (first.status == u"applied"_s || first.status == u"duplicate"_s)
-        co_return;
-    std::optional<QByteArray> body;
+    BatchResponse answer;
     try {
-        body =
-            wx::JSONCoding::encoder().encode(ServerErrorBody{first.error.value_or(u"Rejected"_s)});
-    } catch (const wx::json::EncodingError&) {
+        answer = co_await client_->send(std::move(request));
+    } catch (...) {
+        judgeFailure(event, std::current_exception());
     }
-    throw wx::WXError::http(400, std::move(body));
+    takeVerdict(event, answer);
 }
 
 } // namespace tallyworth

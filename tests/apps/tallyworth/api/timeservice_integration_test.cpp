@@ -14,6 +14,8 @@
 
 #include <QUuid>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace tallyworth;
 using timeservice::testing::PlannedFault;
@@ -171,20 +173,46 @@ TEST_F(TimeServiceClientTest, ABatchWhoseAnswerWasLostIsAppliedOnceWhenSentAgain
     const auto laptop = device();
     signIn(*laptop);
     const PunchEvent in = clockInEvent(send(*laptop, ProjectsRequest()).projects[0].id);
-    // Qt's URL loading sends a request again by itself when a connection closes without an
-    // answer, so every try of this one loses its answer.
-    PlannedFault lost = PlannedFault::drop(u"api/attendance/punch-batch"_s, 10);
+    PlannedFault lost = PlannedFault::drop(u"api/attendance/punch-batch"_s);
     lost.applyFirst = true;
     server.planFault(lost);
 
     EXPECT_EQ(failure(*laptop, PunchBatchRequest({in})), wx::WXError::offline());
-    server.clearFaults();
     const BatchResponse replayed = send(*laptop, PunchBatchRequest({in}));
     EXPECT_EQ(replayed.results[0].status, u"applied"_s);
 
     const BatchResult other = send(*laptop, PunchBatchRequest({clockInEvent(1)})).results[0];
     EXPECT_EQ(other.status, u"rejected"_s) << "one clock-in is open, not two";
     EXPECT_EQ(other.error, u"Already clocked in."_s);
+}
+
+TEST_F(TimeServiceClientTest, AWriteWhoseAnswerIsLostReachesTheServiceOnce) {
+    const auto laptop = device();
+    signIn(*laptop);
+    const std::int64_t project = send(*laptop, ProjectsRequest()).projects[0].id;
+    struct Case {
+        QString path;
+        std::function<wx::WXError()> send;
+    };
+    const QList<Case> cases = {
+        {u"api/attendance/clock-in"_s, [&] { return failure(*laptop, ClockInRequest(project, u"t"_s)); }},
+        {u"api/attendance/clock-out"_s, [&] { return failure(*laptop, ClockOutRequest()); }},
+        {u"api/attendance/punch-batch"_s, [&] { return failure(*laptop, PunchBatchRequest({clockInEvent(project)})); }},
+        {u"api/logout"_s, [&] { return failure(*laptop, LogoutRequest()); }},
+        {u"api/login"_s, [&] { return failure(*laptop, LoginRequest(demo.email, demo.password)); }},
+    };
+    for (const Case& c : cases) {
+        server.clearRequests();
+        // Planned for several tries: a second one would show in the log.
+        PlannedFault lost = PlannedFault::drop(c.path, 10);
+        lost.applyFirst = true;
+        server.planFault(lost);
+        EXPECT_EQ(c.send(), wx::WXError::offline()) << c.path.toStdString();
+        server.clearFaults();
+        EXPECT_EQ(server.requests().size(), 1) << c.path.toStdString();
+    }
+    signIn(*laptop); // the lost sign-in's cookie never arrived
+    EXPECT_EQ(send(*laptop, TodayRequest()).sessions, 1) << "today's clock-in, once";
 }
 
 TEST_F(TimeServiceClientTest, OnlyRetryableRequestsAreTriedAgain) {

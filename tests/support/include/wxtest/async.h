@@ -3,11 +3,16 @@
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace wxtest {
 
@@ -23,34 +28,62 @@ template <> struct Outcome<void> {
     bool done = false;
 };
 
-// References stay valid: run() keeps task, outcome and loop alive until done.
-template <class T> QCoro::Task<void> drive(QCoro::Task<T>& task, Outcome<T>& outcome, QEventLoop& loop) {
+// Everything the driving coroutine touches lives on the heap and is shared with it, so a
+// run that gives up on a stuck task leaves nothing dangling behind.
+template <class T> struct Run {
+    explicit Run(QCoro::Task<T>&& t) : task(std::move(t)) {}
+    QCoro::Task<T> task;
+    Outcome<T> outcome;
+    QEventLoop loop;
+};
+
+template <class T> QCoro::Task<void> drive(std::shared_ptr<Run<T>> run) {
     try {
         if constexpr (std::is_void_v<T>)
-            co_await task;
+            co_await run->task;
         else
-            outcome.value.emplace(co_await task);
+            run->outcome.value.emplace(co_await run->task);
     } catch (...) {
-        outcome.error = std::current_exception();
+        run->outcome.error = std::current_exception();
     }
-    outcome.done = true;
-    loop.quit();
+    run->outcome.done = true;
+    run->loop.quit();
+}
+
+inline std::string currentTestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? std::string(info->test_suite_name()) + "." + info->name() : "(no test)";
 }
 
 } // namespace detail
 
+// A coroutine still running after this long fails its test instead of hanging the run.
+inline constexpr std::chrono::seconds defaultRunLimit{120};
+
+struct RunTimeLimitExceeded : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Runs a coroutine to its end on a nested event loop and returns its result or
 // rethrows its exception (QCoro::waitFor would wait forever on an exception).
-template <class T> T run(QCoro::Task<T>&& task) {
-    QEventLoop loop;
-    detail::Outcome<T> outcome;
-    auto driver = detail::drive(task, outcome, loop);
-    if (!outcome.done)
-        loop.exec();
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
+// Throws RunTimeLimitExceeded, naming the test, when the coroutine outlives limit.
+template <class T> T run(QCoro::Task<T>&& task, std::chrono::milliseconds limit = defaultRunLimit) {
+    auto state = std::make_shared<detail::Run<T>>(std::move(task));
+    auto driver = detail::drive(state);
+    if (!state->outcome.done) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &state->loop, &QEventLoop::quit);
+        timer.start(limit);
+        state->loop.exec();
+    }
+    if (!state->outcome.done) // the suspended driver keeps the shared state alive
+        throw RunTimeLimitExceeded(detail::currentTestName() + ": coroutine still running after " +
+                                   std::to_string(limit.count()) + " ms");
+    if (state->outcome.error)
+        std::rethrow_exception(state->outcome.error);
     if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome.value);
+        return std::move(*state->outcome.value);
 }
 
 // Spins the event loop until condition holds or timeout passes; returns whether it held.

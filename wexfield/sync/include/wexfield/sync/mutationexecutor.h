@@ -7,9 +7,11 @@
 namespace wx {
 
 // Sends one queued write to the service; the app supplies it. Returning means the
-// service took the write. Throwing WXError::offline() means the network is gone: the
-// replay stops and the entry waits, without counting an attempt. Any other error is a
-// rejection and counts one.
+// service took the write. Throwing WXError::offline() means "not now": the network is
+// gone, or the write could not be delivered for any reason that is not the service's
+// refusal of it; the replay stops and the entry waits, without counting an attempt. Any
+// other error is a rejection and counts one. The executor decides which failures are
+// the service's verdict.
 class MutationExecutor {
 public:
     virtual ~MutationExecutor() = default;

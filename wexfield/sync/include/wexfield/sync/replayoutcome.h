@@ -20,12 +20,19 @@ public:
         PendingMutation mutation;
         WXError error;
     };
-    using Case = std::variant<Applied, Rejected>;
+    // Not sent now and not refused: the replay stopped at this entry (the executor threw
+    // WXError::offline) and it is pending again with its attempts unchanged, to be sent
+    // by a later replay.
+    struct Deferred {
+        PendingMutation mutation;
+    };
+    using Case = std::variant<Applied, Rejected, Deferred>;
 
     static ReplayOutcome applied(PendingMutation mutation) { return ReplayOutcome(Applied{std::move(mutation)}); }
     static ReplayOutcome rejected(PendingMutation mutation, WXError error) {
         return ReplayOutcome(Rejected{std::move(mutation), std::move(error)});
     }
+    static ReplayOutcome deferred(PendingMutation mutation) { return ReplayOutcome(Deferred{std::move(mutation)}); }
 
     const Case& value() const { return value_; }
     template <class C> bool is() const { return std::holds_alternative<C>(value_); }
