@@ -1,7 +1,9 @@
 // Tallyworth: the desktop time clock.
 #include "tallyworth/app/serviceurloption.h"
 #include "tallyworth/app/tallyworthapp.h"
+#include "tallyworth/model/defaultclient.h"
 
+#include "os/webauth/urlhandoff.h"
 #include "wexfield/ui/desktopstyle.h"
 
 #include <QCommandLineParser>
@@ -36,8 +38,22 @@ int main(int argc, char** argv) {
     }
     wx::ui::useDesktopStyle();
 
+    // One app per user session: a later launch hands its request to the running app,
+    // which brings a window forward, and ends before it opens the database.
+    os::URLHandoff& handoff = os::URLHandoff::shared();
+    if (!handoff.listen()) {
+        // Only the positional arguments: an option's value (a service URL) is no request.
+        const QStringList request = QStringList{QGuiApplication::arguments().constFirst()} + parser.positionalArguments();
+        if (os::URLHandoff::forwardToRunningInstance(handoff.serverName(), os::URLHandoff::urlsInArguments(request)))
+            return 0;
+        qWarning("tallyworth: no running instance answers on %s; starting on its own",
+                 qPrintable(handoff.serverName()));
+    }
+
     // The one model is made before any window exists.
-    tallyworth::TallyworthApp app(tallyworth::TimeStore::live(service.url));
+    tallyworth::TallyworthApp app(
+        tallyworth::TimeStore::live(service.url ? tallyworth::makeDefaultClient(*service.url) : nullptr));
+    app.answerLaterLaunches(handoff);
     app.openWindow();
     return QGuiApplication::exec();
 }

@@ -1,29 +1,40 @@
 // Shows one window and reports on stdout, one "name value" line each:
-//   first-frame     after the window's first frame ("minimal" or "punch")
-//   rss-kb          resident memory shortly after that frame
+//   first-frame     after the window's first frame
+//   rss-kb          resident memory 1 s after that frame
+//   clocked-in      once the punch screen is clocked in (with --clock-in)
 //   cpu-ms          CPU time used while sitting --sit seconds afterwards (when given)
 //
-//   wx_ui_bench_probe minimal|punch [--sit SECONDS]
+//   wx_ui_bench_probe controls|ticking|punch [--sit SECONDS] [--service URL] [--clock-in]
 //
-// "punch" starts the app with a cached profile, so its window opens on the punch screen
-// with the clock ticking. Run it with XDG_CONFIG_HOME and XDG_DATA_HOME set to a scratch
-// folder: it writes the profile there.
+// "controls" is a minimal Qt Quick Controls window in the app's style; "ticking" a bare
+// Text updated once a second. "punch" starts the app with a cached profile, talking to
+// the service at URL, so that its window opens on the punch screen; it reads the service's
+// session cookie from the first line of stdin. With --clock-in it clocks in after the
+// first frame and sits with the clock ticking. Run it with XDG_CONFIG_HOME and
+// XDG_DATA_HOME set to a scratch folder: it writes the profile there.
+#include "residentmemory.h"
 #include "tallyworth/app/tallyworthapp.h"
+#include "tallyworth/model/defaultclient.h"
 
+#include "os/urlloading/httpcookiestorage.h"
 #include "os/userdefaults/userdefaults.h"
 #include "wexfield/ui/desktopstyle.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <functional>
+#include <iostream>
 #include <memory>
+#include <string>
 
 Q_IMPORT_QML_PLUGIN(Wexfield_UIPlugin)
 Q_IMPORT_QML_PLUGIN(Tallyworth_UIPlugin)
@@ -31,16 +42,6 @@ Q_IMPORT_QML_PLUGIN(Tallyworth_UIPlugin)
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-long residentKilobytes() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLong();
-    return -1;
-}
 
 double cpuMilliseconds() {
     rusage usage{};
@@ -54,51 +55,125 @@ void report(const char* name, double value) {
     std::fflush(stdout);
 }
 
-// After the first frame: memory, then the CPU of the sitting period, then quit.
-void measureAfterFirstFrame(QQuickWindow* window, int sitSeconds) {
+struct Options {
+    QString mode;
+    int sitSeconds = 0;
+    QUrl service;
+    bool clockIn = false;
+};
+
+Options parse(const QStringList& args) {
+    Options options;
+    options.mode = args.value(1);
+    for (qsizetype i = 2; i < args.size(); ++i) {
+        if (args[i] == u"--sit"_s)
+            options.sitSeconds = args.value(++i).toInt();
+        else if (args[i] == u"--service"_s)
+            options.service = QUrl(args.value(++i));
+        else if (args[i] == u"--clock-in"_s)
+            options.clockIn = true;
+    }
+    return options;
+}
+
+// Sits for the given seconds, reports the CPU time used meanwhile and quits.
+void sitAndQuit(QObject* context, int sitSeconds) {
+    const double cpuBefore = cpuMilliseconds();
+    QTimer::singleShot(sitSeconds * 1000, context, [=] {
+        if (sitSeconds > 0)
+            report("cpu-ms", cpuMilliseconds() - cpuBefore);
+        QCoreApplication::exit(0);
+    });
+}
+
+// After the first frame: memory 1 s later, then whenReady (which ends with sitAndQuit).
+void measureAfterFirstFrame(QQuickWindow* window, std::function<void()> whenReady) {
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
         QObject::disconnect(*connection);
         report("first-frame", 1);
-        QTimer::singleShot(300, window, [=] {
+        QTimer::singleShot(1000, window, [=] {
             report("rss-kb", double(residentKilobytes()));
-            const double cpuBefore = cpuMilliseconds();
-            QTimer::singleShot(sitSeconds * 1000, window, [=] {
-                if (sitSeconds > 0)
-                    report("cpu-ms", cpuMilliseconds() - cpuBefore);
-                QCoreApplication::exit(0);
-            });
+            whenReady();
         });
     });
+}
+
+int runQml(const char* qml, int sitSeconds) {
+    QQmlApplicationEngine engine;
+    engine.loadData(qml);
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    measureAfterFirstFrame(window, [=] { sitAndQuit(window, sitSeconds); });
+    return QGuiApplication::exec();
+}
+
+// Clocks in on the first project once the punch screen has its projects, then sits.
+void clockInThenSit(tallyworth::TimeStore& store, QObject* context, int sitSeconds) {
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [&store, context, sitSeconds, attempt] {
+        if (store.isClockedIn()) {
+            report("clocked-in", 1);
+            sitAndQuit(context, sitSeconds);
+            return;
+        }
+        if (!store.isBusy() && !store.projects().isEmpty()) {
+            store.setSelectedProjectID(store.projects().front().id);
+            store.setTask(u"Bench"_s);
+            store.startPunch();
+        }
+        QTimer::singleShot(100, context, *attempt);
+    };
+    (*attempt)();
+}
+
+int runPunch(const Options& options) {
+    QGuiApplication::setOrganizationName(u"Tallyworth"_s);
+    QGuiApplication::setApplicationName(u"Tallyworth"_s);
+    wx::ui::useDesktopStyle();
+    os::UserDefaults::standard().set(R"({"email":"bench@example.test","name":"Bench","org":"Bench Org","role":"member"})",
+                                     u"tallyworth.profile"_s);
+    std::string cookie;
+    std::getline(std::cin, cookie);
+    os::HTTPCookieStorage::shared().setCookiesFromUrl(QNetworkCookie::parseCookies(QByteArray::fromStdString(cookie)),
+                                                      options.service);
+
+    tallyworth::TallyworthApp app(tallyworth::TimeStore::live(tallyworth::makeDefaultClient(options.service)));
+    QQuickWindow* window = app.openWindow();
+    measureAfterFirstFrame(window, [&] {
+        if (options.clockIn)
+            clockInThenSit(app.store(), window, options.sitSeconds);
+        else
+            sitAndQuit(window, options.sitSeconds);
+    });
+    return QGuiApplication::exec();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
-    const QStringList args = application.arguments();
-    const int sitAt = int(args.indexOf(u"--sit"_s));
-    const int sitSeconds = sitAt > 0 && sitAt + 1 < args.size() ? args[sitAt + 1].toInt() : 0;
-
-    if (args.value(1) == u"minimal") {
-        QQmlApplicationEngine engine;
-        engine.loadData(R"(
+    const Options options = parse(application.arguments());
+    if (options.mode == u"controls") {
+        QQuickStyle::setStyle(u"Fusion"_s);
+        return runQml(R"(
 import QtQuick
-Window { visible: true; width: 440; height: 640; Rectangle { anchors.fill: parent; color: "white" } }
-)");
-        measureAfterFirstFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().front()), sitSeconds);
-        return QGuiApplication::exec();
+import QtQuick.Controls
+ApplicationWindow { visible: true; width: 440; height: 640; Label { text: "Tallyworth" } }
+)",
+                      options.sitSeconds);
     }
-    if (args.value(1) == u"punch") {
-        QGuiApplication::setOrganizationName(u"Tallyworth"_s);
-        QGuiApplication::setApplicationName(u"Tallyworth"_s);
-        wx::ui::useDesktopStyle();
-        os::UserDefaults::standard().set(R"({"email":"bench@example.test","name":"Bench","org":"Bench Org","role":"member"})",
-                                         u"tallyworth.profile"_s);
-        tallyworth::TallyworthApp app(tallyworth::TimeStore::live());
-        measureAfterFirstFrame(app.openWindow(), sitSeconds);
-        return QGuiApplication::exec();
-    }
-    std::fprintf(stderr, "usage: wx_ui_bench_probe minimal|punch [--sit SECONDS]\n");
+    if (options.mode == u"ticking")
+        return runQml(R"(
+import QtQuick
+Window {
+    visible: true; width: 440; height: 640
+    Text { id: clock; text: new Date().toLocaleTimeString() }
+    Timer { interval: 1000; running: true; repeat: true; onTriggered: clock.text = new Date().toLocaleTimeString() }
+}
+)",
+                      options.sitSeconds);
+    if (options.mode == u"punch" && options.service.isValid())
+        return runPunch(options);
+    std::fprintf(stderr, "usage: wx_ui_bench_probe controls|ticking|punch [--sit SECONDS] [--service URL] [--clock-in]\n");
     return 2;
 }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
+#include <atomic>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace os {
@@ -38,6 +40,18 @@ QList<QNetworkCookie> decode(const QByteArray& data) {
     return cookies;
 }
 
+// A missing Secret Service is said once, in words; other failures with their status.
+void reportFailure(const char* what, OSStatus status) {
+    if (status == errSecNotAvailable) {
+        static std::atomic_bool told = false;
+        if (!told.exchange(true))
+            qCWarning(keychainLog).noquote()
+                << "No keychain (Secret Service) is running: sign-in cookies will not be kept across restarts.";
+        return;
+    }
+    qCWarning(keychainLog) << what << "keychain status" << status;
+}
+
 } // namespace
 
 KeychainCookieStore::KeychainCookieStore()
@@ -54,7 +68,7 @@ QList<QNetworkCookie> KeychainCookieStore::loadAll() const {
     const OSStatus status = SecItemCopyMatching(read, &data);
     if (status != errSecSuccess) {
         if (status != errSecItemNotFound)
-            qCWarning(keychainLog) << "cannot read the kept cookies, keychain status" << status;
+            reportFailure("cannot read the kept cookies,", status);
         return {};
     }
     return decode(data.value_or(QByteArray()));
@@ -63,7 +77,7 @@ QList<QNetworkCookie> KeychainCookieStore::loadAll() const {
 void KeychainCookieStore::saveAll(const QList<QNetworkCookie>& cookies) const {
     const OSStatus removed = SecItemDelete(itemQuery(service_, account_));
     if (removed != errSecSuccess && removed != errSecItemNotFound) {
-        qCWarning(keychainLog) << "cannot replace the kept cookies, keychain status" << removed;
+        reportFailure("cannot replace the kept cookies,", removed);
         return;
     }
     if (cookies.isEmpty())
@@ -72,7 +86,7 @@ void KeychainCookieStore::saveAll(const QList<QNetworkCookie>& cookies) const {
     write.valueData = encode(cookies);
     write.accessible = SecAttrAccessible::afterFirstUnlockThisDeviceOnly;
     if (const OSStatus added = SecItemAdd(write); added != errSecSuccess)
-        qCWarning(keychainLog) << "cannot keep the cookies, keychain status" << added;
+        reportFailure("cannot keep the cookies,", added);
 }
 
 } // namespace os

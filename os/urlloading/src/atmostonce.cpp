@@ -16,7 +16,10 @@ namespace {
 // that it could send again.
 class OneShotBody : public QIODevice {
 public:
-    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    explicit OneShotBody(QByteArray bytes)
+        : bytes_(std::move(bytes)) {
+        open(QIODevice::ReadOnly);
+    }
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return bytes_.size(); }
@@ -59,7 +62,8 @@ QNetworkReply* startAtMostOnce(QNetworkAccessManager& manager, QNetworkRequest n
                                const URLRequest& request) {
     auto* body = new OneShotBody(request.httpBody.value_or(QByteArray()));
     networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
-    QNetworkReply* reply = manager.sendCustomRequest(networkRequest, request.httpMethod.toLatin1(), body);
+    QNetworkReply* reply =
+        manager.sendCustomRequest(networkRequest, request.httpMethod.toLatin1(), body);
     body->setParent(reply);
     return reply;
 }

@@ -1,8 +1,11 @@
 #include "os/urlloading/httpcookiestorage.h"
 
+#include "persistenceworker.h"
+
 #include "os/keychain/keychaincookiestore.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroSignal>
 #include <QDateTime>
 
 #include <algorithm>
@@ -30,16 +33,6 @@ QString defaultPath(const QUrl& url) {
     return path.left(lastSlash);
 }
 
-// The shared store keeps its persistent cookies in the keychain.
-class KeychainPersistence final : public HTTPCookiePersistence {
-public:
-    QList<HTTPCookie> loadAll() override { return store_.loadAll(); }
-    void saveAll(const QList<HTTPCookie>& cookies) override { store_.saveAll(cookies); }
-
-private:
-    KeychainCookieStore store_;
-};
-
 } // namespace
 
 // Saves once when the outermost change ends: replacing a cookie deletes it first, and
@@ -58,14 +51,29 @@ private:
     HTTPCookieStorage& storage_;
 };
 
-HTTPCookieStorage::HTTPCookieStorage(QObject* parent) : QNetworkCookieJar(parent) {}
+KeychainCookiePersistence::KeychainCookiePersistence(KeychainCookieStore store) : store_(std::move(store)) {}
 
+QList<HTTPCookie> KeychainCookiePersistence::loadAll() {
+    return store_.loadAll();
+}
+
+void KeychainCookiePersistence::saveAll(const QList<HTTPCookie>& cookies) {
+    store_.saveAll(cookies);
+}
+
+HTTPCookieStorage::HTTPCookieStorage(QObject* parent) : QNetworkCookieJar(parent) {
+    loadBound_.setSingleShot(true);
+    connect(&loadBound_, &QTimer::timeout, this, &HTTPCookieStorage::settle);
+}
+
+// The worker's end waits (bounded) for the last saves: a sign-in right before quitting
+// is kept.
 HTTPCookieStorage::~HTTPCookieStorage() = default;
 
 HTTPCookieStorage& HTTPCookieStorage::shared() {
     static HTTPCookieStorage* const instance = [] {
         auto* storage = new HTTPCookieStorage(QCoreApplication::instance());
-        storage->setPersistence(std::make_unique<KeychainPersistence>());
+        storage->setPersistence(std::make_unique<KeychainCookiePersistence>(KeychainCookieStore()));
         return storage;
     }();
     return *instance;
@@ -77,6 +85,8 @@ QList<HTTPCookie> HTTPCookieStorage::cookies() const {
 
 bool HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie) {
     ChangeScope change(*this);
+    if (loading_)
+        deletedWhileLoading_.append(cookie);
     return QNetworkCookieJar::deleteCookie(cookie);
 }
 
@@ -99,28 +109,58 @@ bool HTTPCookieStorage::updateCookie(const QNetworkCookie& cookie) {
     return QNetworkCookieJar::updateCookie(cookie);
 }
 
-void HTTPCookieStorage::setPersistence(std::unique_ptr<HTTPCookiePersistence> persistence) {
+void HTTPCookieStorage::setPersistence(std::unique_ptr<HTTPCookiePersistence> persistence,
+                                       PersistenceBounds bounds) {
+    persistence_ = std::make_unique<PersistenceWorker>(std::move(persistence), this);
+    persistence_->flushBound = bounds.flush;
+    loading_ = true;
+    settled_ = false;
+    persistence_->load([this](QList<HTTPCookie> kept) { addKeptCookies(std::move(kept)); });
+    loadBound_.start(bounds.load);
+}
+
+void HTTPCookieStorage::addKeptCookies(QList<HTTPCookie> kept) {
     ChangeScope change(*this);
-    persistence_ = std::move(persistence);
-    saved_ = unexpired(persistence_->loadAll());
+    loading_ = false;
+    saved_ = unexpired(std::move(kept));
     saved_.removeIf([](const HTTPCookie& cookie) { return cookie.isSessionCookie(); });
     const QList<HTTPCookie> held = allCookies();
-    for (const HTTPCookie& kept : std::as_const(saved_)) {
-        const bool replaced = std::any_of(held.cbegin(), held.cend(),
-                                          [&](const HTTPCookie& c) { return c.hasSameIdentifier(kept); });
-        if (!replaced)
-            QNetworkCookieJar::insertCookie(kept);
-    }
+    const auto isIn = [](const QList<HTTPCookie>& list, const HTTPCookie& cookie) {
+        return std::any_of(list.cbegin(), list.cend(), [&](const HTTPCookie& c) { return c.hasSameIdentifier(cookie); });
+    };
+    for (const HTTPCookie& each : std::as_const(saved_))
+        if (!isIn(held, each) && !isIn(deletedWhileLoading_, each))
+            QNetworkCookieJar::insertCookie(each);
+    deletedWhileLoading_.clear();
+    settle();
+}
+
+void HTTPCookieStorage::settle() {
+    loadBound_.stop();
+    if (settled_)
+        return;
+    settled_ = true;
+    Q_EMIT keptCookiesSettled();
+}
+
+QCoro::Task<void> HTTPCookieStorage::keptCookiesReady() {
+    if (!settled_)
+        co_await qCoro(this, &HTTPCookieStorage::keptCookiesSettled);
+}
+
+bool HTTPCookieStorage::waitForPersistence(std::chrono::milliseconds bound) {
+    return !persistence_ || persistence_->waitUntilIdle(bound);
 }
 
 void HTTPCookieStorage::savePersistentCookies() {
-    if (!persistence_)
+    // While loading, changes wait: the load's end saves what they made of the kept list.
+    if (!persistence_ || loading_)
         return;
     QList<HTTPCookie> persistent = cookies();
     persistent.removeIf([](const HTTPCookie& cookie) { return cookie.isSessionCookie(); });
     if (persistent == saved_)
         return;
-    persistence_->saveAll(persistent);
+    persistence_->save(persistent);
     saved_ = std::move(persistent);
 }
 

@@ -97,6 +97,10 @@ QCoro::Task<URLSession::DataResult> URLSession::data(URLRequest request, std::st
     if (token.stop_requested())
         throw URLError(URLError::Code::cancelled);
     const QNetworkRequest outgoing = networkRequest(request);
+    // The first request of a run carries what the last run kept.
+    co_await cookieStorage_.keptCookiesReady();
+    if (token.stop_requested())
+        throw URLError(URLError::Code::cancelled);
     ReplyPointer reply(start(*manager_, outgoing, request));
 
     // Read on this thread only: set by the queued abort, read once the reply finished.

@@ -3,16 +3,20 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace os {
 namespace {
 
-// One URL per line, acknowledged by an empty line. Longer lines end the connection.
+// One URL per line, or an empty line that asks for a window; each acknowledged by an
+// empty line. Longer lines end the connection.
 constexpr qsizetype maximumLineLength = 64 * 1024;
 constexpr int forwardTimeoutMs = 5000;
 
@@ -52,6 +56,11 @@ QString URLHandoff::defaultServerName() {
 bool URLHandoff::listen() {
     if (isListening())
         return true;
+    // Two instances started together would both find no listener, and the second would
+    // remove the first one's socket: the check and the listening go one at a time.
+    QLockFile lock(serverName_ + u".lock"_s);
+    if (!lock.tryLock(forwardTimeoutMs))
+        return false;
     // Asked first: listening would replace the socket of a running instance.
     if (someoneListens(serverName_))
         return false;
@@ -80,6 +89,11 @@ void URLHandoff::accept() {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine(maximumLineLength + 1);
+                if (line == "\n") {
+                    socket->write("\n");
+                    Q_EMIT activationRequested();
+                    continue;
+                }
                 const auto url = line.endsWith('\n') ? absoluteURL(QString::fromUtf8(line.chopped(1)), QUrl::StrictMode) : std::nullopt;
                 if (!url) {
                     socket->abort();
@@ -95,19 +109,20 @@ void URLHandoff::accept() {
 }
 
 bool URLHandoff::forwardToRunningInstance(const QString& serverName, const QList<QUrl>& urls) {
-    if (urls.isEmpty())
-        return false;
     QLocalSocket socket;
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(forwardTimeoutMs))
         return false;
     for (const QUrl& url : urls)
         socket.write(url.toEncoded(QUrl::FullyEncoded) + '\n');
+    const qsizetype requests = std::max<qsizetype>(urls.size(), 1);
+    if (urls.isEmpty())
+        socket.write("\n");
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(forwardTimeoutMs))
             return false;
     qsizetype acknowledged = 0;
-    while (acknowledged < urls.size()) {
+    while (acknowledged < requests) {
         if (!socket.waitForReadyRead(forwardTimeoutMs))
             return false;
         acknowledged += socket.readAll().count('\n');

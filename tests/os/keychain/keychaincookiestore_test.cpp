@@ -1,6 +1,7 @@
 #include "os/keychain/keychaincookiestore.h"
 #include "os/keychain/secitem.h"
 #include "os/urlloading/httpcookiestorage.h"
+#include "wxtest/async.h"
 #include "wxtest/secretservice.h"
 
 #include <QDateTime>
@@ -99,11 +100,14 @@ TEST_F(KeychainCookieStoreTest, TheSharedCookieStoreKeepsPersistentCookiesAcross
     sharedItem.saveAll({cookie("fromLastRun", "1", u"a.test"_s)});
 
     os::HTTPCookieStorage& shared = os::HTTPCookieStorage::shared();
+    wxtest::run(shared.keptCookiesReady());
     EXPECT_EQ(names(shared.cookies()), QList<QByteArray>{"fromLastRun"});
 
     shared.insertCookie(cookie("persistent", "2", u"a.test"_s));
     shared.insertCookie(cookie("sessionOnly", "3", u"a.test"_s, std::nullopt));
+    ASSERT_TRUE(shared.waitForPersistence(std::chrono::seconds(10)));
     EXPECT_EQ(names(sharedItem.loadAll()), (QList<QByteArray>{"fromLastRun", "persistent"}));
     shared.deleteCookie(cookie("fromLastRun", "1", u"a.test"_s));
+    ASSERT_TRUE(shared.waitForPersistence(std::chrono::seconds(10)));
     EXPECT_EQ(names(sharedItem.loadAll()), QList<QByteArray>{"persistent"});
 }

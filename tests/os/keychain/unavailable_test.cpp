@@ -1,7 +1,10 @@
+#include "os/keychain/keychaincookiestore.h"
 #include "os/keychain/secitem.h"
 
 #include <gtest/gtest.h>
 
+#include <QNetworkCookie>
+#include <QStringList>
 #include <QtGlobal>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,4 +33,30 @@ TEST_F(NoSecretService, EveryCallReportsThatNoKeychainIsAvailable) {
     SecItemQuery write = query;
     write.valueData = QByteArray("x");
     EXPECT_EQ(SecItemAdd(write), errSecNotAvailable);
+}
+
+namespace {
+
+QStringList warnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg)
+        warnings.append(message);
+}
+
+} // namespace
+
+TEST_F(NoSecretService, TheCookieStoreSaysOnceInWordsThatCookiesAreNotKept) {
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    os::KeychainCookieStore store(u"svc"_s, u"cookies"_s);
+    EXPECT_TRUE(store.loadAll().isEmpty());
+    store.saveAll({QNetworkCookie("a", "1")});
+    store.loadAll();
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings.front().contains(u"sign-in cookies will not be kept across restarts"_s))
+        << warnings.front().toStdString();
+    EXPECT_FALSE(warnings.front().contains(u"-25291"_s));
 }

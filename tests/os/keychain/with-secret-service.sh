@@ -14,14 +14,7 @@ if ! command -v dbus-run-session >/dev/null 2>&1 || ! command -v gnome-keyring-d
     exec "$@"
 fi
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT INT TERM
-export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-    XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run"
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-# A keyring prompt must fail at once instead of opening a window.
-unset DISPLAY WAYLAND_DISPLAY
+. "$(dirname "$0")/private-home.sh"
 # The keyring's password exists only for this run.
 password=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 export WX_PRIVATE_SECRET_SERVICE=1

@@ -6,14 +6,8 @@
 using namespace Qt::Literals::StringLiterals;
 using wxtest::RecordedRequest;
 using wxtest::ScriptedReply;
-using Code = os::URLError::Code;
-using Ending = ScriptedReply::Ending;
 
-namespace {
-
-class AtMostOnce : public SessionFixture {};
-
-} // namespace
+using AtMostOnce = SessionFixture;
 
 TEST_F(AtMostOnce, ARequestThatIsNotIdempotentIsNotSentAgainWhenItsAnswerIsLost) {
     struct Case {
@@ -31,21 +25,25 @@ TEST_F(AtMostOnce, ARequestThatIsNotIdempotentIsNotSentAgainWhenItsAnswerIsLost)
         {"a PUT with an idempotency key", u"PUT"_s, u"K-1"_s, R"({"a":1})"},
         {"a DELETE with an idempotency key", u"DELETE"_s, u"K-2"_s, std::nullopt},
     };
-    server.setScript([](const RecordedRequest&) { return ScriptedReply::endingWith(Ending::closeBeforeAnswer); });
+    server.setScript([](const RecordedRequest&) {
+        return ScriptedReply::endingWith(ScriptedReply::Ending::closeBeforeAnswer);
+    });
     for (const Case& c : cases) {
         auto r = request(u"/api/attendance/clock-in"_s, c.method);
         if (c.idempotencyKey)
             r.setValue(*c.idempotencyKey, u"Idempotency-Key"_s);
         r.httpBody = c.body;
         const qsizetype before = server.requests().size();
-        EXPECT_EQ(failureOf(session.data(r)), Code::networkConnectionLost) << c.name;
+        EXPECT_EQ(failureOf(session.data(r)), os::URLError::Code::networkConnectionLost) << c.name;
         ASSERT_EQ(server.requests().size(), before + 1) << c.name;
         EXPECT_EQ(server.requests().back().body, c.body.value_or(QByteArray())) << c.name;
     }
 }
 
 TEST_F(AtMostOnce, ARequestSentOnceIsStillSentWholeAndAnswered) {
-    server.setScript([](const RecordedRequest& r) { return ScriptedReply{201, {}, "echo:" + r.body}; });
+    server.setScript([](const RecordedRequest& r) {
+        return ScriptedReply{201, {}, "echo:" + r.body};
+    });
     auto r = request(u"/api/login"_s, u"POST"_s);
     r.setValue(u"application/json"_s, u"Content-Type"_s);
     r.httpBody = QByteArray(100'000, 'b');

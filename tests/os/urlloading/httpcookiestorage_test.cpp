@@ -2,6 +2,10 @@
 
 #include <QDateTime>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 using os::HTTPCookie;
 using wxtest::RecordedRequest;
@@ -9,19 +13,48 @@ using wxtest::ScriptedReply;
 
 namespace {
 
-// Keeps what it is given, as a secret store would, and counts the saves.
+// Keeps what it is given, as a secret store would, and counts the saves. The store calls
+// it on a thread of its own; a closed gate holds every call, as a hung keychain would.
 class MemoryPersistence : public os::HTTPCookiePersistence {
 public:
-    explicit MemoryPersistence(std::shared_ptr<QList<HTTPCookie>> kept) : kept_(std::move(kept)) {}
-    QList<HTTPCookie> loadAll() override { return *kept_; }
-    void saveAll(const QList<HTTPCookie>& cookies) override {
-        *kept_ = cookies;
-        saves.push_back(cookies);
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool gateOpen = true;
+        int callsStarted = 0;
+        QList<HTTPCookie> kept;
+        QList<QList<HTTPCookie>> saves;
+
+        void setGate(bool open) {
+            const std::scoped_lock lock(mutex);
+            gateOpen = open;
+            opened.notify_all();
+        }
+        int started() {
+            const std::scoped_lock lock(mutex);
+            return callsStarted;
+        }
+    };
+
+    explicit MemoryPersistence(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    QList<HTTPCookie> loadAll() override {
+        std::unique_lock lock = pass();
+        return shared_->kept;
     }
-    QList<QList<HTTPCookie>> saves;
+    void saveAll(const QList<HTTPCookie>& cookies) override {
+        std::unique_lock lock = pass();
+        shared_->kept = cookies;
+        shared_->saves.push_back(cookies);
+    }
 
 private:
-    std::shared_ptr<QList<HTTPCookie>> kept_;
+    std::unique_lock<std::mutex> pass() {
+        std::unique_lock lock(shared_->mutex);
+        ++shared_->callsStarted;
+        shared_->opened.wait(lock, [&] { return shared_->gateOpen; });
+        return lock;
+    }
+    std::shared_ptr<Shared> shared_;
 };
 
 QStringList names(const QList<HTTPCookie>& cookies) {
@@ -129,58 +162,141 @@ TEST_F(CookieStorageTest, AnExpiringCookieFromTheServerRemovesTheHeldOne) {
 }
 
 TEST_F(CookieStorageTest, OnlyPersistentCookiesAreSavedAndTheySurviveARestart) {
-    auto kept = std::make_shared<QList<HTTPCookie>>();
-    auto persistence = std::make_unique<MemoryPersistence>(kept);
-    MemoryPersistence& saved = *persistence;
-    cookies.setPersistence(std::move(persistence));
+    auto persisted = std::make_shared<MemoryPersistence::Shared>();
+    cookies.setPersistence(std::make_unique<MemoryPersistence>(persisted));
 
     setCookies("/login", {{"Set-Cookie", "sid=abc"}, {"Set-Cookie", "remember=1; Max-Age=3600"}});
-    EXPECT_EQ(names(*kept), QStringList{u"remember"_s});
-    for (const auto& save : saved.saves)
+    ASSERT_TRUE(cookies.waitForPersistence(std::chrono::seconds(10)));
+    EXPECT_EQ(names(persisted->kept), QStringList{u"remember"_s});
+    for (const auto& save : persisted->saves)
         EXPECT_FALSE(names(save).contains(u"sid"_s));
 
     // The next run of the program.
     os::HTTPCookieStorage restarted;
-    restarted.setPersistence(std::make_unique<MemoryPersistence>(kept));
+    restarted.setPersistence(std::make_unique<MemoryPersistence>(persisted));
+    wxtest::run(restarted.keptCookiesReady());
     EXPECT_EQ(names(restarted.cookies()), QStringList{u"remember"_s});
     EXPECT_EQ(names(restarted.cookiesForUrl(server.url(u"/me"_s))), QStringList{u"remember"_s});
 }
 
 TEST_F(CookieStorageTest, EveryChangeOfPersistentCookiesIsSavedOnceAndWhole) {
-    auto kept = std::make_shared<QList<HTTPCookie>>();
-    auto persistence = std::make_unique<MemoryPersistence>(kept);
-    MemoryPersistence& saved = *persistence;
-    cookies.setPersistence(std::move(persistence));
-    EXPECT_TRUE(saved.saves.isEmpty()); // nothing changed
+    auto persisted = std::make_shared<MemoryPersistence::Shared>();
+    cookies.setPersistence(std::make_unique<MemoryPersistence>(persisted));
+    const auto saves = [&] {
+        EXPECT_TRUE(cookies.waitForPersistence(std::chrono::seconds(10)));
+        return persisted->saves;
+    };
+    wxtest::run(cookies.keptCookiesReady());
+    EXPECT_TRUE(saves().isEmpty()); // nothing changed
 
     setCookies("/login", {{"Set-Cookie", "remember=1; Max-Age=3600"}});
+    ASSERT_EQ(saves().size(), 1);
     setCookies("/login", {{"Set-Cookie", "remember=2; Max-Age=3600"}});
-    ASSERT_EQ(saved.saves.size(), 2);
+    ASSERT_EQ(saves().size(), 2);
     // Replacing deletes first: that intermediate state is never written.
-    EXPECT_EQ(saved.saves.at(1).at(0).value(), "2");
+    EXPECT_EQ(saves().at(1).at(0).value(), "2");
 
     setCookies("/login", {{"Set-Cookie", "sid=abc"}});
-    EXPECT_EQ(saved.saves.size(), 2); // a session cookie changes nothing kept
+    EXPECT_EQ(saves().size(), 2); // a session cookie changes nothing kept
 
-    cookies.deleteCookie(kept->at(0));
-    ASSERT_EQ(saved.saves.size(), 3);
-    EXPECT_TRUE(kept->isEmpty());
+    cookies.deleteCookie(persisted->kept.at(0));
+    ASSERT_EQ(saves().size(), 3);
+    EXPECT_TRUE(persisted->kept.isEmpty());
 }
 
 TEST_F(CookieStorageTest, LoadingKeepsHeldCookiesAndDropsExpiredOnes) {
     const QDateTime tomorrow = QDateTime::currentDateTimeUtc().addDays(1);
     setCookies("/login", {{"Set-Cookie", "remember=fresh; Max-Age=3600"}});
-    auto kept = std::make_shared<QList<HTTPCookie>>(QList<HTTPCookie>{
+    auto persisted = std::make_shared<MemoryPersistence::Shared>();
+    persisted->kept = {
         cookie("remember", "stale", u"127.0.0.1"_s, tomorrow),
         cookie("old", "1", u"127.0.0.1"_s, QDateTime::currentDateTimeUtc().addDays(-1)),
         cookie("other", "1", u"127.0.0.1"_s, tomorrow),
-    });
-    cookies.setPersistence(std::make_unique<MemoryPersistence>(kept));
+    };
+    cookies.setPersistence(std::make_unique<MemoryPersistence>(persisted));
+    wxtest::run(cookies.keptCookiesReady());
 
     EXPECT_EQ(names(cookies.cookies()), (QStringList{u"other"_s, u"remember"_s}));
     for (const HTTPCookie& c : cookies.cookies())
         EXPECT_EQ(c.value(), c.name() == "remember" ? "fresh" : "1");
-    EXPECT_EQ(names(*kept), (QStringList{u"other"_s, u"remember"_s}));
+    ASSERT_TRUE(cookies.waitForPersistence(std::chrono::seconds(10)));
+    EXPECT_EQ(names(persisted->kept), (QStringList{u"other"_s, u"remember"_s}));
+}
+
+// A slow keychain holds neither the caller nor its event loop: the first request waits
+// for the kept cookies, and changes made meanwhile are merged and saved once they came.
+TEST_F(CookieStorageTest, RequestsWaitForTheKeptCookiesWithoutBlockingTheThread) {
+    const QDateTime tomorrow = QDateTime::currentDateTimeUtc().addDays(1);
+    auto persisted = std::make_shared<MemoryPersistence::Shared>();
+    persisted->kept = {cookie("remember", "1", u"127.0.0.1"_s, tomorrow),
+                       cookie("deletedMeanwhile", "1", u"127.0.0.1"_s, tomorrow),
+                       cookie("replacedMeanwhile", "old", u"127.0.0.1"_s, tomorrow)};
+    persisted->setGate(false);
+    cookies.setPersistence(std::make_unique<MemoryPersistence>(persisted));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return persisted->started() == 1; }));
+
+    cookies.deleteCookie(cookie("deletedMeanwhile", "1", u"127.0.0.1"_s, tomorrow));
+    cookies.insertCookie(cookie("replacedMeanwhile", "new", u"127.0.0.1"_s, tomorrow));
+    auto loading = session.data(request(u"/me"_s));
+    int turns = 0;
+    EXPECT_FALSE(wxtest::waitUntil([&] { return ++turns > 0 && !server.requests().isEmpty(); },
+                                   std::chrono::milliseconds(100)));
+    EXPECT_GT(turns, 1) << "the event loop stood still";
+
+    persisted->setGate(true);
+    wxtest::run(std::move(loading));
+    ASSERT_EQ(server.requests().size(), 1);
+    const QByteArray sent = server.requests().back().header("Cookie").value_or(QByteArray());
+    EXPECT_TRUE(sent.contains("remember=1")) << sent.toStdString();
+    EXPECT_TRUE(sent.contains("replacedMeanwhile=new")) << sent.toStdString();
+    EXPECT_FALSE(sent.contains("deletedMeanwhile")) << sent.toStdString();
+    ASSERT_TRUE(cookies.waitForPersistence(std::chrono::seconds(10)));
+    EXPECT_EQ(names(persisted->kept), (QStringList{u"remember"_s, u"replacedMeanwhile"_s}));
+}
+
+// A keychain that never answers: requests go without the kept cookies after the load
+// bound, and the store's end gives up after the flush bound instead of hanging.
+TEST_F(CookieStorageTest, AHungKeychainDelaysRequestsAndTheEndOnlyUpToTheBounds) {
+    auto persisted = std::make_shared<MemoryPersistence::Shared>();
+    persisted->kept = {cookie("remember", "1", u"127.0.0.1"_s, QDateTime::currentDateTimeUtc().addDays(1))};
+    persisted->setGate(false);
+    {
+        os::HTTPCookieStorage hung;
+        os::URLSession hungSession(hung);
+        hung.setPersistence(std::make_unique<MemoryPersistence>(persisted),
+                            {std::chrono::milliseconds(50), std::chrono::milliseconds(50)});
+        os::URLRequest me = request(u"/me"_s);
+        wxtest::run(hungSession.data(me));
+        EXPECT_EQ(server.requests().back().header("Cookie"), std::nullopt);
+        EXPECT_FALSE(hung.waitForPersistence(std::chrono::milliseconds(10)));
+    }
+    // The call left behind ends when the keychain answers, and reports to nobody.
+    persisted->setGate(true);
+}
+
+// Quitting right after a sign-in: the store's end waits for the last save.
+TEST_F(CookieStorageTest, TheLastChangeIsSavedWhenTheStoreEndsRightAfterIt) {
+    auto persisted = std::make_shared<MemoryPersistence::Shared>();
+    {
+        os::HTTPCookieStorage quitting;
+        quitting.setPersistence(std::make_unique<MemoryPersistence>(persisted));
+        wxtest::run(quitting.keptCookiesReady());
+        persisted->setGate(false);
+        for (int i = 1; i <= 5; ++i)
+            quitting.insertCookie(cookie("remember", QByteArray::number(i), u"a.test"_s,
+                                         QDateTime::currentDateTimeUtc().addDays(1)));
+        // Opened from another thread while the end waits.
+        std::thread([persisted] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            persisted->setGate(true);
+        }).detach();
+    }
+    const std::scoped_lock lock(persisted->mutex);
+    ASSERT_EQ(persisted->kept.size(), 1);
+    EXPECT_EQ(persisted->kept.at(0).value(), "5");
+    // Saves that had not begun were replaced by the later ones: never older over newer.
+    for (qsizetype i = 1; i < persisted->saves.size(); ++i)
+        EXPECT_LT(persisted->saves.at(i - 1).at(0).value().toInt(), persisted->saves.at(i).at(0).value().toInt());
 }
 
 TEST(HTTPCookieStorageShared, IsOneStore) {

@@ -1,5 +1,6 @@
 // A stand-in second instance of an app: started by the desktop with a callback URL, it
-// forwards the URL to the running instance and exits (0 when it was taken).
+// forwards the URL to the running instance and exits (0 when it was taken); started
+// without URLs, it asks the running instance for a window.
 #include "os/webauth/urlhandoff.h"
 
 #include <QCoreApplication>

@@ -53,9 +53,21 @@ TEST_F(URLHandoffTest, ASecondInstanceForwardsItsURLToTheRunningOneAndExits) {
     EXPECT_EQ(received, QList<QUrl>{callback});
 }
 
+TEST_F(URLHandoffTest, ASecondInstanceWithoutURLsAsksTheRunningOneForAWindow) {
+    int activations = 0;
+    QObject::connect(&handoff, &URLHandoff::activationRequested, [&] { ++activations; });
+    ASSERT_TRUE(handoff.listen());
+    QProcess secondInstance;
+    const auto forwarder = wxtest::IsolatedDesktop::forwarder(handoff.serverName());
+    secondInstance.start(forwarder.executable, forwarder.arguments);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return secondInstance.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+    EXPECT_EQ(secondInstance.exitCode(), 0);
+    EXPECT_EQ(activations, 1);
+    EXPECT_TRUE(received.isEmpty());
+}
+
 TEST_F(URLHandoffTest, ForwardingFailsWithoutARunningInstance) {
     EXPECT_FALSE(URLHandoff::forwardToRunningInstance(handoff.serverName(), {QUrl(u"x-test://a"_s)}));
-    ASSERT_TRUE(handoff.listen());
     EXPECT_FALSE(URLHandoff::forwardToRunningInstance(handoff.serverName(), {}));
 }
 

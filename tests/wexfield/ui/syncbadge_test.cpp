@@ -47,39 +47,47 @@ TEST(SyncState, EachStateHasItsTitleSymbolColourAndDescription) {
     }
 }
 
-TEST(SyncBadge, DrawsTheStateAsALabelOnAFaintCapsuleAndSpeaksItsDescription) {
+TEST(SyncBadge, DrawsEachStateAsALabelOnAFaintCapsuleAndSpeaksItsDescription) {
     wxtest::QmlScene scene(R"(
 import QtQuick
 import Wexfield.UI
 Window {
-    width: 240; height: 80; color: "white"
+    width: 420; height: 48; color: "white"
     Row {
         x: 8; y: 8; spacing: 8
-        SyncBadge { objectName: "offline"; syncState: "offline" }
+        SyncBadge { objectName: "synced"; syncState: "synced" }
+        SyncBadge { objectName: "pending"; syncState: "pending" }
         SyncBadge { objectName: "conflict"; syncState: "conflict" }
+        SyncBadge { objectName: "offline"; syncState: "offline" }
     }
 }
 )");
-    auto* offline = scene.find(u"offline"_s);
-    EXPECT_EQ(wxtest::visibleTexts(offline),
-              (QStringList{wx::ui::WXSymbols::glyph(u"icloud.slash"_s), u"Offline"_s}));
-    EXPECT_EQ(wxtest::accessibleText(offline), u"Offline, changes will sync when reconnected"_s);
-    auto* conflict = scene.find(u"conflict"_s);
-    EXPECT_EQ(wxtest::visibleTexts(conflict),
-              (QStringList{wx::ui::WXSymbols::glyph(u"exclamationmark.triangle"_s), u"Conflict"_s}));
-
-    // The capsule is as tall as the caption label plus 2 points above and below, fully rounded.
-    auto* capsule = conflict->childItems().front();
-    EXPECT_DOUBLE_EQ(capsule->property("radius").toDouble(), conflict->height() / 2);
-    EXPECT_DOUBLE_EQ(capsule->opacity(), 0.12);
-    EXPECT_EQ(capsule->property("color").value<QColor>(), wx::ui::WXSystemColors::red());
-    auto* label = conflict->childItems().at(1);
-    EXPECT_DOUBLE_EQ(conflict->width(), label->width() + 16);
-    EXPECT_DOUBLE_EQ(conflict->height(), label->height() + 4);
-
     const QImage image = scene.screenshot(u"syncbadges"_s);
-    const QPointF centre = conflict->mapToScene(QPointF(2, conflict->height() / 2));
-    const QColor fill = image.pixelColor(centre.toPoint());
-    EXPECT_GT(fill.red(), 240);
-    EXPECT_LT(fill.green(), 240) << "the capsule is a faint red";
+    for (SyncState state : wx::ui::allSyncStates) {
+        const auto look = wx::ui::appearance(state);
+        auto* badge = scene.find(wx::rawText(state));
+        ASSERT_NE(badge, nullptr) << wx::rawText(state).toStdString();
+        EXPECT_EQ(wxtest::visibleTexts(badge), (QStringList{wx::ui::WXSymbols::glyph(look.symbol), look.title}));
+        EXPECT_EQ(wxtest::accessibleText(badge), look.accessibilityDescription);
+
+        // The capsule is as tall as the caption label plus 2 points above and below, fully
+        // rounded, and the label has 8 points on either side.
+        auto* capsule = badge->childItems().front();
+        EXPECT_DOUBLE_EQ(capsule->property("radius").toDouble(), badge->height() / 2);
+        auto* label = badge->childItems().at(1);
+        EXPECT_DOUBLE_EQ(badge->width(), label->width() + 16);
+        EXPECT_DOUBLE_EQ(badge->height(), label->height() + 4);
+
+        // Drawn: the capsule's fill is the state's colour at 0.12 over white, and the title
+        // is in the state's colour.
+        const QRect area = wxtest::sceneRect(badge);
+        const QColor fill = image.pixelColor(area.left() + 2, area.center().y());
+        // The secondary colour is itself translucent.
+        const auto faint = [&](int channel) { return qRound(255 + (channel - 255) * 0.12 * look.color.alphaF()); };
+        EXPECT_NEAR(fill.red(), faint(look.color.red()), 2) << wx::rawText(state).toStdString();
+        EXPECT_NEAR(fill.green(), faint(look.color.green()), 2);
+        EXPECT_NEAR(fill.blue(), faint(look.color.blue()), 2);
+        const QRect ink = wxtest::inkBounds(image, area, fill);
+        EXPECT_GT(ink.width(), area.width() / 2) << "symbol and title are drawn";
+    }
 }

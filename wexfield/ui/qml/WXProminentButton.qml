@@ -3,11 +3,12 @@ import QtQuick.Controls
 import Wexfield.UI
 
 // The platform's bordered prominent button: filled with the tint in effect, white label.
-// While busy it shows a small spinner instead of its text.
+// While busy it shows a small spinner, in the label's colour, instead of its text.
 Button {
     id: button
 
-    property color tint: palette.highlight
+    // The accent in effect; the disabled palette's grey would hide a busy button's spinner.
+    property color tint: palette.active.highlight
     property bool busy: false
     property int textStyle: WXTextStyle.Body
     property int fontWeight: WXTextStyle.weight(textStyle)
@@ -32,14 +33,13 @@ Button {
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
         }
-        BusyIndicator {
+        WXSpinner {
             id: spinner
+            objectName: "spinner"
             anchors.centerIn: parent
             visible: button.busy
             running: button.busy
-            implicitWidth: 18
-            implicitHeight: 18
-            palette.dark: "white"
+            color: label.color
         }
     }
 
@@ -48,6 +48,7 @@ Button {
         implicitHeight: 24
         radius: 6
         color: button.down ? Qt.darker(button.tint, 1.15) : button.tint
-        opacity: button.enabled ? 1.0 : 0.45
+        // A busy button is disabled too, but keeps its fill so that the spinner reads.
+        opacity: button.enabled || button.busy ? 1.0 : 0.45
     }
 }

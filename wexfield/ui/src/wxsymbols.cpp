@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // System symbol name -> Material Icons code point.
-constexpr std::array<std::pair<std::u16string_view, char16_t>, 8> symbolTable{{
+constexpr std::array<std::pair<std::u16string_view, char16_t>, 10> symbolTable{{
     {u"clock.badge.checkmark", 0xe858},       // alarm_on
     {u"checkmark.icloud", 0xe2bf},            // cloud_done
     {u"arrow.triangle.2.circlepath", 0xe627}, // sync
@@ -21,6 +21,8 @@ constexpr std::array<std::pair<std::u16string_view, char16_t>, 8> symbolTable{{
     {u"wifi.slash", 0xe648},                  // wifi_off
     {u"hammer.fill", 0xe869},                 // build
     {u"chevron.up.chevron.down", 0xe5d7},     // unfold_more: a pop-up menu's indicator
+    {u"chevron.right", 0xe5cc},               // chevron_right: a menu item's submenu
+    {u"checkmark", 0xe5ca},                   // check: a checked menu item
 }};
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "tallyworth/ui/appenvironment.h"
 
+#include "os/webauth/urlhandoff.h"
 #include "wexfield/ui/wxsystemcolors.h"
 #include "wexfield/ui/wxthemeenvironment.h"
 
@@ -48,6 +49,23 @@ QQuickWindow* TallyworthApp::openWindow() {
     m_windows.append(window);
     window->show();
     return window;
+}
+
+void TallyworthApp::bringForward() {
+    const QList<QQuickWindow*> open = windows();
+    if (open.isEmpty()) {
+        openWindow();
+        return;
+    }
+    QQuickWindow* window = open.back();
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void TallyworthApp::answerLaterLaunches(os::URLHandoff& handoff) {
+    connect(&handoff, &os::URLHandoff::activationRequested, this, &TallyworthApp::bringForward);
+    connect(&handoff, &os::URLHandoff::urlReceived, this, &TallyworthApp::bringForward);
 }
 
 QList<QQuickWindow*> TallyworthApp::windows() const {

@@ -15,24 +15,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tallyworth {
 
-namespace {
-
-QUrl compiledInBaseURL() {
+std::shared_ptr<wx::HTTPClient> makeDefaultClient() {
     const QUrl baseURL(QString::fromUtf8(buildsettings::serviceBaseURL), QUrl::StrictMode);
     if (!baseURL.isValid() || baseURL.scheme().isEmpty())
         qFatal("The service base URL setting is not a URL: %s", buildsettings::serviceBaseURL);
-    return baseURL;
+    return makeDefaultClient(baseURL);
 }
 
-} // namespace
-
-std::shared_ptr<wx::HTTPClient> makeDefaultClient(const std::optional<QUrl>& baseURL) {
-    wx::AppIdentity identity{u"time"_s,
-                             QString::fromUtf8(buildsettings::bundleID),
-                             u"Tallyworth"_s,
-                             baseURL ? *baseURL : compiledInBaseURL(),
-                             QString::fromUtf8(buildsettings::appGroupID),
-                             std::nullopt};
+std::shared_ptr<wx::HTTPClient> makeDefaultClient(const QUrl& baseURL) {
+    wx::AppIdentity identity{
+        u"time"_s, QString::fromUtf8(buildsettings::bundleID),   u"Tallyworth"_s,
+        baseURL,   QString::fromUtf8(buildsettings::appGroupID), std::nullopt};
     return std::make_shared<wx::HTTPClient>(
         std::move(identity), std::make_shared<wx::URLSessionTransport>(os::URLSession::shared()),
         nullptr, wx::RetryPolicy::default_());

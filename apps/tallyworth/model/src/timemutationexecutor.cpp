@@ -49,8 +49,9 @@ namespace {
 
 // Returns when the result naming the punch's event says the service has it.
 void takeVerdict(const PunchEvent& event, const BatchResponse& answer) {
-    const auto own = std::find_if(answer.results.cbegin(), answer.results.cend(),
-                                  [&](const BatchResult& result) { return result.eventId == event.eventId; });
+    const auto own =
+        std::find_if(answer.results.cbegin(), answer.results.cend(),
+                     [&](const BatchResult& result) { return result.eventId == event.eventId; });
     if (own == answer.results.cend())
         deferBecause(event, u"the answer has no result for it"_s);
     if (own->status == u"applied"_s || own->status == u"duplicate"_s)

@@ -51,10 +51,10 @@ wx::AsyncStream<wx::NetworkState> TimeStore::systemNetworkStates() {
     return wx::Reachability::states();
 }
 
-std::unique_ptr<TimeStore> TimeStore::live(const std::optional<QUrl>& serviceURL) {
+std::unique_ptr<TimeStore> TimeStore::live(std::shared_ptr<wx::HTTPClient> client) {
     OpenedDatabase opened =
         openTimeDatabase(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    auto store = std::make_unique<TimeStore>(std::move(opened.database), makeDefaultClient(serviceURL),
+    auto store = std::make_unique<TimeStore>(std::move(opened.database), std::move(client),
                                              os::UserDefaults::standard());
     if (opened.failure)
         store->setLastError(u"Disk store unavailable: "_s + *opened.failure);
@@ -82,6 +82,10 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
         outbox_.recoverInFlight();
     } catch (...) {
     }
+    // workedToday(now) is derived: announced whenever one of its inputs is.
+    for (auto input : {&TimeStore::dayMinutesChanged, &TimeStore::openPunchChanged,
+                       &TimeStore::queuedOpenEventChanged})
+        connect(this, input, this, &TimeStore::workedTodayChanged);
     restoreProfile();
     restoreProjectsCache();
     restoreQueueState();

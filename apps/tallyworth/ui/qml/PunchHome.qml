@@ -13,7 +13,9 @@ Page {
 
     readonly property TimeStore store: AppEnvironment.store
 
-    implicitWidth: Math.max(360, stack.implicitWidth + 32)
+    // The frame's minimum width. The content's own widths stay out of it: texts wrap to
+    // the width they get, and a width taken from the window would hold the window at it.
+    implicitWidth: 360
     implicitHeight: Math.max(480, stack.implicitHeight + 32) + (header ? header.implicitHeight : 0)
 
     PunchScreen {
@@ -92,6 +94,7 @@ Page {
                 spacing: 8
                 WXText { text: qsTr("Project") }
                 ComboBox {
+                    id: picker
                     objectName: "projectPicker"
                     Layout.fillWidth: true
                     model: screen.projectEntries
@@ -102,6 +105,13 @@ Page {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "chevron.up.chevron.down"
                         font.pixelSize: 16
+                    }
+                    delegate: WXMenuItem {
+                        required property int index
+                        required property string modelData
+                        width: ListView.view.width
+                        text: modelData
+                        highlighted: picker.highlightedIndex === index
                     }
                     onActivated: index => screen.projectEntry = index
                     Accessible.name: qsTr("Project")
@@ -191,7 +201,7 @@ Page {
             Accessible.name: sessions.text + " " + sessionsLabel.text + ", " + booked.text + " " + bookedLabel.text
 
             ColumnLayout {
-                WXText {
+                WXMonospacedDigits {
                     id: sessions
                     objectName: "sessionsCount"
                     Layout.alignment: Qt.AlignHCenter
@@ -208,7 +218,7 @@ Page {
                 }
             }
             ColumnLayout {
-                WXText {
+                WXMonospacedDigits {
                     id: booked
                     objectName: "bookedTotal"
                     Layout.alignment: Qt.AlignHCenter

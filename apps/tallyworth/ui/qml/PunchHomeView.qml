@@ -31,9 +31,16 @@ Page {
         PunchHome {}
     }
 
+    // The check's request goes after the window's first frame, not before it.
+    property bool firstFrameShown: false
+    Connections {
+        target: root.Window.window
+        enabled: !root.firstFrameShown
+        function onFrameSwapped() { root.firstFrameShown = true }
+    }
     StartupCheck {
         objectName: "startupCheck"
         store: root.store
-        active: root.Window.window !== null && root.Window.window.visible
+        active: root.firstFrameShown && root.Window.window !== null && root.Window.window.visible
     }
 }

@@ -3,16 +3,15 @@ import QtQuick.Layouts
 import Wexfield.UI
 import Tallyworth.UI
 
-// The time worked today, counting once a second, and whether the user is on shift. Its
-// ticks touch only its own two texts: the clock's digits are of equal width, so the
-// clock keeps its size and the screen around it is not laid out again.
+// The time worked today and whether the user is on shift. The clock's text follows the
+// model at once (a punch, a refresh of today) and counts once a second while clocked in.
+// Its digits are of equal width whatever the font, so a tick changes one text and
+// lays out nothing else.
 ColumnLayout {
     id: clock
 
     required property TimeStore store
     required property PunchScreen screen
-    // The instant of the last tick; the schedule starts when the clock is built.
-    property date now: new Date()
 
     spacing: 8
     Accessible.role: Accessible.StaticText
@@ -22,18 +21,18 @@ ColumnLayout {
         objectName: "clockTimer"
         interval: 1000
         repeat: true
-        running: true
-        onTriggered: clock.now = new Date()
+        // Clocked out, the worked time changes only with the model, which announces it.
+        running: clock.store.isClockedIn
+        onTriggered: clock.screen.tick()
     }
 
-    WXText {
+    WXMonospacedDigits {
         id: worked
         objectName: "workedClock"
         Layout.alignment: Qt.AlignHCenter
-        text: clock.screen.workedString(clock.now)
+        text: clock.screen.workedClock
         font.pixelSize: 44
         font.weight: Font.DemiBold
-        horizontalAlignment: Text.AlignHCenter
         Accessible.ignored: true
     }
     WXText {

@@ -11,7 +11,8 @@ Item {
 
     readonly property TimeStore store: AppEnvironment.store
 
-    implicitWidth: Math.max(360, stack.implicitWidth + 48)
+    // The frame's minimum width; the error text wraps within it rather than widening it.
+    implicitWidth: 360
     implicitHeight: Math.max(440, stack.implicitHeight + 48)
 
     SignInForm {

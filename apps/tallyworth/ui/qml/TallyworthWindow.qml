@@ -19,42 +19,77 @@ ApplicationWindow {
     minimumWidth: home.implicitWidth
     minimumHeight: home.implicitHeight + menuBar.implicitHeight
 
+    // The menu bar is built right after the first frame; until then its space is kept
+    // (the height the Fusion bar takes: its items' text line and padding, at least 20).
+    property bool firstFrameShown: false
+    Connections {
+        target: window
+        enabled: !window.firstFrameShown
+        function onFrameSwapped() { window.firstFrameShown = true }
+    }
+    FontMetrics {
+        id: menuFont
+        font: window.font
+    }
+
     PunchCommand {
         id: command
         store: window.store
     }
 
-    menuBar: MenuBar {
-        Menu {
-            title: qsTr("&File")
-            Action {
-                text: qsTr("&New Window")
-                shortcut: StandardKey.New
-                onTriggered: window.newWindowRequested()
-            }
-            Action {
-                text: qsTr("&Close Window")
-                shortcut: StandardKey.Close
-                onTriggered: window.close()
-            }
-            MenuSeparator {}
-            Action {
-                text: qsTr("&Quit")
-                shortcut: StandardKey.Quit
-                onTriggered: Qt.quit()
-            }
-        }
-        Menu {
-            objectName: "shiftMenu"
-            title: qsTr("Shift")
-            Action {
-                objectName: "punchAction"
-                text: command.title
-                // The one registration of the punch shortcut in a window: the punch button
-                // performs the same command.
-                shortcut: "Ctrl+Space"
-                enabled: command.enabled
-                onTriggered: command.trigger()
+    // The punch shortcut until the menu's action carries it: one registration at a time.
+    Shortcut {
+        objectName: "earlyPunchShortcut"
+        sequence: "Ctrl+Space"
+        enabled: menus.status !== Loader.Ready && command.enabled
+        onActivated: command.trigger()
+    }
+
+    menuBar: Item {
+        objectName: "menuBarSpace"
+        implicitHeight: menus.item ? menus.item.implicitHeight : Math.max(20, Math.ceil(menuFont.height) + 12)
+
+        Loader {
+            id: menus
+            objectName: "menuBarLoader"
+            active: window.firstFrameShown
+            width: parent.width
+            sourceComponent: MenuBar {
+                objectName: "menuBar"
+                WXMenu {
+                    title: qsTr("&File")
+                    // The shortcuts Linux desktops give these commands, whatever the platform
+                    // theme (whose StandardKey.Close may put Ctrl+F4 first).
+                    Action {
+                        text: qsTr("&New Window")
+                        shortcut: "Ctrl+N"
+                        onTriggered: window.newWindowRequested()
+                    }
+                    Action {
+                        text: qsTr("&Close Window")
+                        shortcut: "Ctrl+W"
+                        onTriggered: window.close()
+                    }
+                    MenuSeparator {}
+                    Action {
+                        text: qsTr("&Quit")
+                        shortcut: "Ctrl+Q"
+                        onTriggered: Qt.quit()
+                    }
+                }
+                WXMenu {
+                    objectName: "shiftMenu"
+                    title: qsTr("Shift")
+                    Action {
+                        objectName: "punchAction"
+                        text: command.title
+                        // The one registration of the punch shortcut in a window: the punch button
+                        // performs the same command.
+                        shortcut: "Ctrl+Space"
+                        enabled: command.enabled
+                        onTriggered: command.trigger()
+                    }
+                }
             }
         }
     }

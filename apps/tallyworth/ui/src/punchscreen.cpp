@@ -42,12 +42,14 @@ void PunchScreen::setStore(TimeStore* store) {
         };
         for (const auto& [from, to] : forwards)
             m_connections.append(connect(store, from, this, to));
+        m_connections.append(connect(store, &TimeStore::workedTodayChanged, this, &PunchScreen::tick));
     }
     Q_EMIT storeChanged();
     for (auto changed : {&PunchScreen::syncStateChanged, &PunchScreen::queuedNoteChanged,
                          &PunchScreen::bookedTotalChanged, &PunchScreen::openPunchChanged,
                          &PunchScreen::projectEntriesChanged, &PunchScreen::projectEntryChanged})
         Q_EMIT(this->*changed)();
+    tick();
 }
 
 QString PunchScreen::syncState() const {
@@ -108,6 +110,11 @@ void PunchScreen::setProjectEntry(int entry) {
 
 QString PunchScreen::workedString(const QDateTime& now) const {
     return workedClockText(m_store ? m_store->workedToday(now) : 0);
+}
+
+void PunchScreen::tick() {
+    m_now = QDateTime::currentDateTime();
+    Q_EMIT workedClockChanged();
 }
 
 } // namespace tallyworth::ui

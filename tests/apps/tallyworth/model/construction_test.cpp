@@ -3,6 +3,7 @@
 #include "modelworld.h"
 #include "servicelog.h"
 
+#include "tallyworth/model/defaultclient.h"
 #include "tallyworth/model/timedatabase.h"
 
 #include "wexfield/store/databasemigrator.h"
@@ -137,7 +138,7 @@ TEST(ModelConstruction, TheLiveModelTalksToTheServiceAddressItIsGiven) {
     timeservice::testing::TestServer server;
     modeltest::clearSharedCookies();
 
-    std::unique_ptr<TimeStore> model = TimeStore::live(server.baseURL());
+    std::unique_ptr<TimeStore> model = TimeStore::live(tallyworth::makeDefaultClient(server.baseURL()));
     const timeservice::SeedUser& user = server.users().first();
     wxtest::run(model->signIn(user.email, user.password));
 

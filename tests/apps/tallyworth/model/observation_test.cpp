@@ -116,6 +116,20 @@ TEST_F(Observation, TodayTakesOnlyAnOpenPunchAndClockedInFollowsIt) {
     EXPECT_EQ(model().workedToday(std::chrono::system_clock::now()), 45 * 60);
 }
 
+TEST_F(Observation, TheWorkedTimeIsAnnouncedWhenAnyOfItsInputsChanges) {
+    QSignalSpy worked(&model(), &TimeStore::workedTodayChanged);
+    answerToday(todayWith("null", 30));
+    EXPECT_EQ(worked.count(), 1) << "booked minutes";
+    answerToday(todayWith("null", 30));
+    EXPECT_EQ(worked.count(), 1) << "nothing changed";
+    answerToday(todayWith(openPunch(1, 1700000000), 30));
+    EXPECT_EQ(worked.count(), 2) << "an open punch";
+    answerToday(todayWith(openPunch(1, 1700000000), 45));
+    EXPECT_EQ(worked.count(), 3);
+    model().setTask(u"Unrelated"_s);
+    EXPECT_EQ(worked.count(), 3);
+}
+
 TEST_F(Observation, TodaysFailuresAreShownUnlessTheNetworkIsGone) {
     model().setLastError(u"earlier"_s);
     server.stop();

@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using modeltest::clockInNow;
@@ -48,15 +47,21 @@ enum class Seen { applied, rejected, deferred, nothing };
 
 const char* nameOf(Seen seen) {
     switch (seen) {
-    case Seen::applied: return "applied";
-    case Seen::rejected: return "rejected";
-    case Seen::deferred: return "deferred";
-    case Seen::nothing: break;
+    case Seen::applied:
+        return "applied";
+    case Seen::rejected:
+        return "rejected";
+    case Seen::deferred:
+        return "deferred";
+    case Seen::nothing:
+        break;
     }
     return "nothing";
 }
 
-void PrintTo(Seen seen, std::ostream* out) { *out << nameOf(seen); }
+void PrintTo(Seen seen, std::ostream* out) {
+    *out << nameOf(seen);
+}
 
 Seen seenOf(const ReplayOutcome& outcome) {
     if (outcome.is<ReplayOutcome::Applied>())
@@ -64,8 +69,8 @@ Seen seenOf(const ReplayOutcome& outcome) {
     return outcome.is<ReplayOutcome::Rejected>() ? Seen::rejected : Seen::deferred;
 }
 
-QCoro::Task<std::optional<ReplayOutcome>> nextOf(wx::AsyncStream<ReplayOutcome>& outcomes, std::stop_token token) {
-    co_return co_await outcomes.next(std::move(token));
+QCoro::Task<std::optional<ReplayOutcome>> nextOf(wx::AsyncStream<ReplayOutcome>& outcomes) {
+    co_return co_await outcomes.next();
 }
 
 class QueuedDelivery : public ::testing::Test {
@@ -92,11 +97,9 @@ protected:
             EXPECT_EQ(error, WXError::offline());
             result.stopped = true;
         }
-        // Every outcome is broadcast before the replay returns; the time limit only
-        // keeps a missing one from hanging the test.
-        std::stop_source limit;
-        QTimer::singleShot(5000, [&] { limit.request_stop(); });
-        if (const std::optional<ReplayOutcome> outcome = wxtest::run(nextOf(outcomes, limit.get_token())))
+        // Every outcome is broadcast before the replay returns: it waits in the stream.
+        if (const std::optional<ReplayOutcome> outcome =
+                wxtest::run(nextOf(outcomes), std::chrono::seconds(5)))
             result.seen = seenOf(*outcome);
         return result;
     }
@@ -113,12 +116,13 @@ protected:
     wx::Outbox outbox{database};
     std::shared_ptr<double> timeout = std::make_shared<double>(60);
     std::shared_ptr<wx::HTTPClient> client = modeltest::makeClient(server.baseURL(), timeout);
-    std::shared_ptr<wx::SyncEngine> engine =
-        wx::SyncEngine::create(outbox, std::make_shared<tallyworth::TimeMutationExecutor>(client), 5);
+    std::shared_ptr<wx::SyncEngine> engine = wx::SyncEngine::create(
+        outbox, std::make_shared<tallyworth::TimeMutationExecutor>(client), 5);
     qint64 project = 0;
 };
 
-PlannedFault answer(int status, QByteArray body, QList<QPair<QByteArray, QByteArray>> headers = {}, int times = 10) {
+PlannedFault answer(int status, QByteArray body, QList<QPair<QByteArray, QByteArray>> headers = {},
+                    int times = 10) {
     PlannedFault fault = PlannedFault::answer(batchPath, status, std::move(body), times);
     fault.headers = std::move(headers);
     return fault;
@@ -140,27 +144,41 @@ TEST_F(QueuedDelivery, OnlyTheServicesVerdictFailsAPunch) {
         Row row;
     };
     const QList<Case> cases = {
-        {"a captive portal's page with 200", answer(200, "<html><body>Accept the terms</body></html>",
-                                                    {{"Content-Type", "text/html"}}),
-         {}, pending},
+        {"a captive portal's page with 200",
+         answer(200, "<html><body>Accept the terms</body></html>", {{"Content-Type", "text/html"}}),
+         {},
+         pending},
         {"an empty 200", answer(200, {}), {}, pending},
         {"a cut JSON body", answer(200, R"({"results":[{"event_id":")"), {}, pending},
         {"bytes that are not HTTP", PlannedFault::garbage(batchPath, 10), {}, pending},
         {"a burst of 503", answer(503, R"({"error":"busy"})", {{"Retry-After", "0"}}), {}, pending},
         {"429 after every retry", answer(429, {}, {{"Retry-After", "0"}}), {}, pending},
-        {"500 with the service's error body", answer(500, R"({"error":"Internal error."})"), {}, pending},
+        {"500 with the service's error body",
+         answer(500, R"({"error":"Internal error."})"),
+         {},
+         pending},
         {"a redirect loop", redirectLoop, {}, pending},
-        {"a redirect of the POST", answer(307, {}, {{"Location", "/api/attendance/punch-batch"}}), {}, pending},
+        {"a redirect of the POST",
+         answer(307, {}, {{"Location", "/api/attendance/punch-batch"}}),
+         {},
+         pending},
         {"a lost session", answer(401, R"({"error":"Not signed in."})"), {}, pending},
         {"a proxy's refusal page", answer(403, "<html>Forbidden by policy</html>"), {}, pending},
         {"an answer for another event",
-         answer(200, R"({"results":[{"event_id":"another","status":"applied","punch_id":1}]})"), {}, pending},
+         answer(200, R"({"results":[{"event_id":"another","status":"applied","punch_id":1}]})"),
+         {},
+         pending},
         {"a connection dropped unanswered", PlannedFault::drop(batchPath, 10), {}, pending},
         {"an answer later than the time-out", silent, {}, pending},
         {"the service's rejection of the punch", std::nullopt, 987654, failed},
         {"the service's 4xx refusal of the batch",
-         answer(422, R"({"error":"The Idempotency-Key was already used for another request."})"), {}, failed},
-        {"the service's 400 refusal", answer(400, R"({"error":"\"punches\" must be an array."})"), {}, failed},
+         answer(422, R"({"error":"The Idempotency-Key was already used for another request."})"),
+         {},
+         failed},
+        {"the service's 400 refusal",
+         answer(400, R"({"error":"\"punches\" must be an array."})"),
+         {},
+         failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +196,8 @@ TEST_F(QueuedDelivery, OnlyTheServicesVerdictFailsAPunch) {
         EXPECT_EQ(result.stopped, !verdict);
         EXPECT_EQ(result.seen, verdict ? Seen::rejected : Seen::deferred);
         if (c.fault && c.fault->action == PlannedFault::Action::drop) {
-            EXPECT_EQ(modeltest::countRequests(server, batchPath), 1) << "a dropped POST is not sent again";
+            EXPECT_EQ(modeltest::countRequests(server, batchPath), 1)
+                << "a dropped POST is not sent again";
         }
         outbox.purgeAll();
     }
@@ -187,7 +206,8 @@ TEST_F(QueuedDelivery, OnlyTheServicesVerdictFailsAPunch) {
 }
 
 TEST_F(QueuedDelivery, ACaptivePortalNeverUsesUpAPunchsAttempts) {
-    server.planFault(answer(200, "<html>Hotel Wi-Fi</html>", {{"Content-Type", "text/html"}}, 1000));
+    server.planFault(
+        answer(200, "<html>Hotel Wi-Fi</html>", {{"Content-Type", "text/html"}}, 1000));
     const PendingMutation entry = queuedEntry(clockInNow(project));
     outbox.enqueue(entry);
     for (int round = 0; round < 7; ++round) {

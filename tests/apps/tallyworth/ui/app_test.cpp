@@ -1,14 +1,17 @@
 #include "appfixture.h"
 #include "tallyworth/ui/startupcheck.h"
 #include "wxtest/async.h"
+#include "wxtest/isolateddesktop.h"
 #include "wxtest/qmlscene.h"
 
+#include "os/webauth/urlhandoff.h"
 #include "wexfield/ui/wxsystemcolors.h"
 #include "wexfield/ui/wxthemeenvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,10 +21,53 @@ using timeservice::testing::PlannedFault;
 
 namespace {
 
+// The menu bar is built after the window's first frame.
 QObject* punchAction(QQuickWindow* window) {
-    auto* action = window->findChild<QObject*>(u"punchAction"_s);
-    EXPECT_NE(action, nullptr);
-    return action;
+    EXPECT_TRUE(wxtest::waitUntil([&] { return window->findChild<QObject*>(u"punchAction"_s) != nullptr; }));
+    return window->findChild<QObject*>(u"punchAction"_s);
+}
+
+// The menu bar's entry for the menu at index ("File" is 0).
+QQuickItem* menuBarEntry(QQuickWindow* window, int index) {
+    // The menu bar is built after the window's first frame.
+    QQuickItem* bar = nullptr;
+    EXPECT_TRUE(wxtest::waitUntil([&] { return (bar = window->findChild<QQuickItem*>(u"menuBar"_s)) != nullptr; }));
+    QQuickItem* entry = nullptr;
+    if (bar)
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+    EXPECT_NE(entry, nullptr) << "no menu " << index;
+    return entry;
+}
+
+QObject* menuOf(QQuickItem* entry) {
+    return entry->property("menu").value<QObject*>();
+}
+
+// Opens a menu with the pointer, as a user would: onto its entry in the menu bar, click.
+void openMenu(QQuickItem* entry) {
+    QObject* menu = menuOf(entry);
+    const QPoint centre = wxtest::sceneRect(entry).center();
+    QTest::mouseMove(entry->window(), centre);
+    wxtest::click(entry);
+    EXPECT_TRUE(wxtest::waitUntil([&] { return menu->property("opened").toBool(); }));
+}
+
+// What an open menu shows for each item: its title and the shortcut beside it.
+QList<QPair<QString, QString>> shownItems(QObject* menu) {
+    QList<QPair<QString, QString>> shown;
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (!item || !item->isVisible() || item->inherits("QQuickMenuSeparator"))
+            continue;
+        auto* shortcut = item->findChild<QQuickItem*>(u"shortcutText"_s);
+        const bool drawn = shortcut && shortcut->isVisible() && shortcut->x() >= 0
+                           && shortcut->x() + shortcut->width() <= item->width();
+        shown.append({item->property("text").toString().remove(u'&'),
+                      drawn ? shortcut->property("text").toString() : QString()});
+    }
+    return shown;
 }
 
 } // namespace
@@ -98,6 +144,139 @@ TEST(TallyworthApp, ShiftMenuFollowsTheModelAndIsDisabledWhileSignedOutOrBusy) {
     EXPECT_FALSE(action->property("enabled").toBool()) << "busy";
     fixture.waitUntilIdle();
     EXPECT_TRUE(action->property("enabled").toBool());
+    EXPECT_EQ(action->property("text").toString(), u"Clock Out"_s);
+    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
+}
+
+TEST(TallyworthApp, MenusShowEachItemsShortcutAsDesktopMenusDo) {
+    AppFixture fixture;
+    QQuickWindow* window = fixture.openWindow();
+    using Items = QList<QPair<QString, QString>>;
+    const Items file{{u"New Window"_s, u"Ctrl+N"_s}, {u"Close Window"_s, u"Ctrl+W"_s}, {u"Quit"_s, u"Ctrl+Q"_s}};
+    const Items shift{{u"Clock In"_s, u"Ctrl+Space"_s}};
+    for (const auto& [index, items] : {std::pair{0, file}, std::pair{1, shift}}) {
+        QQuickItem* entry = menuBarEntry(window, index);
+        openMenu(entry);
+        EXPECT_EQ(shownItems(menuOf(entry)), items);
+        wxtest::screenshot(window, u"menu-"_s + QString::number(index));
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(wxtest::waitUntil([&] { return !menuOf(entry)->property("visible").toBool(); }));
+    }
+}
+
+TEST(TallyworthApp, EscapeClosesAMenuAndLeavesTheMenuBarAsItWas) {
+    AppFixture fixture;
+    QQuickWindow* window = fixture.openWindow();
+    QQuickItem* file = menuBarEntry(window, 0);
+    QObject* menu = menuOf(file);
+    // As on a desktop with a pointer: the entry under it is hovered.
+    file->setProperty("hoverEnabled", true);
+    for (int round = 0; round < 2; ++round) {
+        openMenu(file);
+        EXPECT_TRUE(file->property("highlighted").toBool()) << "the open menu's entry is marked";
+        EXPECT_TRUE(file->property("hovered").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(wxtest::waitUntil([&] { return !menu->property("visible").toBool(); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(file->property("highlighted").toBool()) << "round " << round;
+        // Moving away from the bar leaves nothing marked either.
+        QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
+        EXPECT_FALSE(file->property("highlighted").toBool()) << "round " << round;
+    }
+    // The next click opens the menu again; a click on its entry closes it, and the one
+    // after opens it.
+    openMenu(file);
+    wxtest::click(file);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_FALSE(file->property("highlighted").toBool());
+    openMenu(file);
+}
+
+TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {
+    wxtest::IsolatedDesktop desktop; // the launch's runtime, data and config folders
+    AppFixture fixture;
+    // Where a launch of "Tallyworth" looks for the running app.
+    os::URLHandoff handoff(desktop.path(u"run/Tallyworth.urlhandoff"_s));
+    ASSERT_TRUE(handoff.listen());
+    fixture.app->answerLaterLaunches(handoff);
+    const auto launch = [&] {
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(TALLYWORTH_PROGRAM), {});
+        const bool ended =
+            wxtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
+        if (!ended) {
+            second.kill();
+            second.waitForFinished();
+        }
+        EXPECT_TRUE(ended) << "the second launch runs on";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    };
+
+    // No window open: the launch opens one.
+    ASSERT_TRUE(fixture.app->windows().isEmpty());
+    launch();
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.app->windows().size() == 1; }));
+    QQuickWindow* first = fixture.app->windows().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+
+    // Windows open: the launch raises the newest and opens none.
+    QQuickWindow* newest = fixture.openWindow();
+    first->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    launch();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(newest));
+    EXPECT_EQ(fixture.app->windows().size(), 2);
+
+TEST(TallyworthApp, TheFirstFrameComesBeforeTheMenuBarAndTheStartupCheckInTheSpaceKeptForTheBar) {
+    AppFixture fixture;
+    fixture.signIn();
+    const auto meBefore = fixture.requestsTo(u"api/me"_s);
+    // Shown, not drawn yet.
+    QQuickWindow* window = fixture.app->openWindow();
+    auto* check = window->findChild<tallyworth::ui::StartupCheck*>(u"startupCheck"_s);
+    auto* space = window->findChild<QQuickItem*>(u"menuBarSpace"_s);
+    auto* menus = window->findChild<QQuickItem*>(u"menuBarLoader"_s);
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(space, nullptr);
+    ASSERT_NE(menus, nullptr);
+    EXPECT_FALSE(check->started());
+    EXPECT_EQ(menus->property("item").value<QObject*>(), nullptr);
+    const qreal kept = space->implicitHeight();
+    EXPECT_GT(kept, 0);
+
+    ASSERT_TRUE(wxtest::waitUntil([&] { return check->started(); }));
+    ASSERT_NE(punchAction(window), nullptr);
+    const auto* bar = menus->property("item").value<QQuickItem*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->implicitHeight(), kept) << "the content would move when the bar comes";
+    EXPECT_EQ(space->implicitHeight(), kept);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.requestsTo(u"api/me"_s) == meBefore + 1; }));
+}
+
+// Ctrl+Space has exactly one registration at every moment: the window's own shortcut until
+// the menu's action exists, then the action alone (two would make the key ambiguous).
+TEST(TallyworthApp, CtrlSpacePunchesOnceBeforeAndAfterTheMenuBarExists) {
+    AppFixture fixture;
+    fixture.signIn();
+    fixture.store().setSelectedProjectID(fixture.store().projects().front().id);
+    fixture.store().setTask(u"Early"_s);
+    QQuickWindow* window = fixture.app->openWindow();
+    auto* early = window->findChild<QObject*>(u"earlyPunchShortcut"_s);
+    ASSERT_NE(early, nullptr);
+    EXPECT_TRUE(early->property("enabled").toBool()) << "before the menu bar";
+
+    QObject* action = punchAction(window);
+    EXPECT_FALSE(early->property("enabled").toBool()) << "the menu's action has taken over";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    fixture.waitUntilIdle();
+    QTest::keyClick(window, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.requestsTo(u"api/attendance/clock-in"_s) == 1; }));
+    fixture.waitUntilIdle();
+    EXPECT_TRUE(fixture.store().isClockedIn());
     EXPECT_EQ(action->property("text").toString(), u"Clock Out"_s);
     EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
 }

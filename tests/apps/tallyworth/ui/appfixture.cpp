@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -20,6 +22,7 @@
 Q_IMPORT_QML_PLUGIN(Tallyworth_UIPlugin)
 
 using namespace Qt::Literals::StringLiterals;
+using timeservice::testing::PlannedFault;
 
 namespace tallyworth::testing {
 
@@ -81,6 +84,11 @@ void AppFixture::goOffline() {
     server.stop();
     network->yield(wx::NetworkState::offline());
     ASSERT_TRUE(wxtest::waitUntil([this] { return !store().isOnline(); }));
+}
+
+void AppFixture::planServiceError(const QString& path, int status, const QString& text) {
+    const QByteArray body = QJsonDocument(QJsonObject{{u"error"_s, text}}).toJson(QJsonDocument::Compact);
+    server.planFault(PlannedFault::answer(path, status, body));
 }
 
 qsizetype AppFixture::requestsTo(const QString& path) const {

@@ -39,6 +39,8 @@ public:
     void signIn();
     // The network goes away: the model sees offline and the service stops answering.
     void goOffline();
+    // The service's next answer to path is status with the error text {"error": text}.
+    void planServiceError(const QString& path, int status, const QString& text);
     // Counts the requests the service logged for a path ("api/attendance/clock-in").
     qsizetype requestsTo(const QString& path) const;
     // Waits until the model is not busy.

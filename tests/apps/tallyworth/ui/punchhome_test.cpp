@@ -34,9 +34,29 @@ protected:
     bool shown(const QString& name) { return item(name)->isVisible(); }
     // Picks a project and types a task, as the user would.
     void fillInForm(int entry, const QString& task) {
-        QMetaObject::invokeMethod(item(u"projectPicker"_s), "activated", Q_ARG(int, entry));
+        pick(item(u"projectPicker"_s), entry);
         item(u"taskField"_s)->forceActiveFocus();
         wxtest::typeText(window, task);
+    }
+    // Opens the picker's pop-up menu with a click and clicks the entry in it.
+    static void pick(QQuickItem* picker, int entry) {
+        wxtest::click(picker);
+        auto* popup = picker->property("popup").value<QObject*>();
+        ASSERT_TRUE(wxtest::waitUntil([&] { return popup->property("opened").toBool(); }));
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, entry));
+        ASSERT_NE(row, nullptr) << "entry " << entry;
+        wxtest::click(row);
+        ASSERT_TRUE(wxtest::waitUntil([&] { return !popup->property("visible").toBool(); }));
+    }
+    // The window's minimum, as the window manager is asked to keep it.
+    QSize minimumSize() const { return window->minimumSize(); }
+    // Expects an item to lie inside the window's width.
+    void expectInside(const QString& name) {
+        const QRect area = wxtest::sceneRect(item(name));
+        EXPECT_GE(area.left(), 0) << name.toStdString();
+        EXPECT_LE(area.right(), window->width()) << name.toStdString();
     }
     // Presses the punch button and waits until the punch has changed the model and ended.
     void punchAndWait() {
@@ -98,7 +118,9 @@ TEST_F(PunchScreen, PickerAndTaskAreTheModelsAndSharedByTwoWindows) {
     wxtest::typeText(window, u"!"_s);
     EXPECT_EQ(itemIn(second, u"taskField"_s)->property("text").toString(), u"Write the guide!"_s);
 
-    QMetaObject::invokeMethod(itemIn(second, u"projectPicker"_s), "activated", Q_ARG(int, 0));
+    second->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    pick(itemIn(second, u"projectPicker"_s), 0);
     EXPECT_EQ(fixture.store().selectedProjectID(), std::nullopt) << "Select project is no selection";
     EXPECT_EQ(picker->property("currentIndex").toInt(), 0);
 }
@@ -140,8 +162,9 @@ TEST_F(PunchScreen, WhileAPunchRunsTheButtonSpinsAndNeitherPressNorShortcutPunch
     wxtest::click(item(u"punchButton"_s));
     ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isBusy(); }));
     auto* button = item(u"punchButton"_s);
-    EXPECT_TRUE(button->property("busy").toBool());
     EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(wxtest::visibleTexts(button).contains(u"Clock In"_s)) << "the spinner stands in for the text";
+    wxtest::expectSpinnerDrawn(wxtest::screenshot(window, u"punch-busy"_s), button);
     QTest::keyClick(window, Qt::Key_Space, Qt::ControlModifier);
     wxtest::click(button);
     fixture.waitUntilIdle();
@@ -158,6 +181,63 @@ TEST_F(PunchScreen, AModelErrorShowsAsCentredRedText) {
     EXPECT_EQ(error->property("color").value<QColor>(), wx::ui::WXSystemColors::red());
     EXPECT_EQ(error->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
     EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 0);
+}
+
+TEST_F(PunchScreen, ALongServiceErrorWrapsWithinTheWindowAndLeavesItsMinimumAlone) {
+    const QString rejection =
+        u"Clock-in refused: the project you picked is closed for bookings this week, so the "
+        "service cannot start a session on it until a manager reopens it. Pick another project "
+        "or ask your manager to reopen this one."_s;
+    ASSERT_GE(rejection.size(), 200);
+    fixture.planServiceError(u"api/attendance/clock-in"_s, 422, rejection);
+    fillInForm(1, u"Standup"_s);
+    punchAndWait();
+    ASSERT_EQ(fixture.store().lastError(), rejection);
+    auto* error = item(u"errorText"_s);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return error->isVisible(); }));
+
+    for (const int width : {window->width(), 360}) {
+        wxtest::resizeWidth(window, width);
+        EXPECT_EQ(minimumSize().width(), 360) << "at " << width;
+        EXPECT_GT(error->property("lineCount").toInt(), 1) << "wrapped at " << width;
+        for (const QString& name : {u"errorText"_s, u"signOutButton"_s, u"syncBadge"_s, u"punchButton"_s})
+            expectInside(name);
+    }
+    EXPECT_LE(minimumSize().height(), window->height());
+    wxtest::screenshot(window, u"punch-long-error"_s);
+}
+
+TEST_F(PunchScreen, OfflineTheWindowNarrowsToItsMinimumAfterBeingWidened) {
+    fixture.goOffline();
+    fillInForm(1, u"Site visit"_s);
+    punchAndWait();
+    ASSERT_TRUE(shown(u"offlineNote"_s));
+    ASSERT_TRUE(shown(u"queuedNote"_s));
+    EXPECT_EQ(minimumSize().width(), 360);
+    for (const int width : {700, 900, 360}) {
+        wxtest::resizeWidth(window, width);
+        EXPECT_EQ(minimumSize().width(), 360) << "after " << width;
+    }
+    for (const QString& name : {u"offlineNote"_s, u"queuedNote"_s, u"syncBadge"_s, u"signOutButton"_s})
+        expectInside(name);
+    EXPECT_GT(item(u"offlineNote"_s)->height(), item(u"queuedNote"_s)->height()) << "the long note wraps";
+    wxtest::screenshot(window, u"punch-offline-minimum-width"_s);
+}
+
+TEST_F(PunchScreen, TheClockShowsTheWorkedTimeTheMomentTheModelChangesIt) {
+    fillInForm(1, u"Standup"_s);
+    // The service's answer after the clock-in books 90 minutes today.
+    fixture.server.planFault(PlannedFault::answer(u"api/attendance/today"_s, 200,
+                                                  R"({"punch":null,"day_minutes":90,"sessions":2})"));
+    auto* clock = item(u"workedClock"_s);
+    QString shownWhenBooked;
+    const auto watch = QObject::connect(&fixture.store(), &tallyworth::TimeStore::dayMinutesChanged, clock,
+                                        [&] { shownWhenBooked = clock->property("text").toString(); });
+    punchAndWait();
+    QObject::disconnect(watch);
+    ASSERT_EQ(fixture.store().dayMinutes(), 90);
+    EXPECT_EQ(shownWhenBooked, u"01:30:00"_s) << "not a tick later";
+    EXPECT_EQ(text(u"bookedTotal"_s), u"1:30"_s);
 }
 
 TEST_F(PunchScreen, OfflinePunchesAreQueuedAndNotedWithTheOfflineBadge) {
@@ -197,7 +277,7 @@ TEST_F(PunchScreen, ClockTicksChangeOnlyTheClock) {
     QSignalSpy stackResized(stack, SIGNAL(implicitHeightChanged()));
     QSignalSpy buttonMoved(button, SIGNAL(yChanged()));
     QSignalSpy clockResized(clock, SIGNAL(implicitWidthChanged()));
-    QSignalSpy clockChanged(clock, SIGNAL(textChanged(QString)));
+    QSignalSpy clockChanged(clock, SIGNAL(textChanged()));
     ASSERT_TRUE(wxtest::waitUntil([&] { return clockChanged.count() >= 2; }, std::chrono::seconds(4)));
     EXPECT_EQ(stackResized.count(), 0);
     EXPECT_EQ(buttonMoved.count(), 0);

@@ -87,10 +87,10 @@ TEST_F(SignInScreen, WhileASignInRunsTheButtonSpinsAndIsDisabledButReturnStillSe
     wxtest::click(item(u"signInButton"_s));
     ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isBusy(); }));
     auto* button = item(u"signInButton"_s);
-    EXPECT_TRUE(button->property("busy").toBool());
     EXPECT_FALSE(button->isEnabled());
     const QStringList texts = wxtest::visibleTexts(button);
     EXPECT_FALSE(texts.contains(u"Sign In"_s)) << "the spinner stands in for the text";
+    wxtest::expectSpinnerDrawn(wxtest::screenshot(window, u"sign-in-busy"_s), button);
 
     pressReturnIn(u"passwordField"_s);
     fixture.waitUntilIdle();
@@ -99,14 +99,61 @@ TEST_F(SignInScreen, WhileASignInRunsTheButtonSpinsAndIsDisabledButReturnStillSe
     EXPECT_TRUE(wxtest::visibleTexts(button).contains(u"Sign In"_s));
 }
 
-TEST_F(SignInScreen, AnErrorPresentBeforeTheScreenShowsFromTheStart) {
-    fixture.store().setLastError(u"Disk store unavailable: read-only file system"_s);
+TEST_F(SignInScreen, ALongServiceErrorWrapsUnderTheButtonAndLeavesTheMinimumAlone) {
+    const QString rejection =
+        u"Sign-in refused: this workspace now requires single sign-on through your company's "
+        "identity provider, and password sign-in has been turned off by an administrator. Ask "
+        "your administrator for access to this workspace."_s;
+    ASSERT_GE(rejection.size(), 200);
+    fixture.planServiceError(u"api/login"_s, 403, rejection);
+    type(u"emailField"_s, fixture.user().email);
+    type(u"passwordField"_s, fixture.user().password);
+    wxtest::click(item(u"signInButton"_s));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().lastError() == rejection; }));
+    fixture.waitUntilIdle();
     auto* error = item(u"errorText"_s);
-    EXPECT_TRUE(error->isVisible());
-    EXPECT_EQ(error->property("text").toString(), u"Disk store unavailable: read-only file system"_s);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return error->isVisible(); }));
+
+    for (const int width : {window->width(), 360}) {
+        wxtest::resizeWidth(window, width);
+        EXPECT_EQ(window->minimumWidth(), 360) << "at " << width;
+        EXPECT_GT(error->property("lineCount").toInt(), 1) << "wrapped at " << width;
+        EXPECT_LE(error->width(), 360);
+        const QRect area = wxtest::sceneRect(error);
+        EXPECT_GE(area.left(), 0);
+        EXPECT_LE(area.right(), window->width());
+    }
+    EXPECT_LE(window->minimumHeight(), window->height());
+    wxtest::screenshot(window, u"sign-in-long-error"_s);
 }
 
-TEST_F(SignInScreen, Screenshot) {
+TEST_F(SignInScreen, TheFormIsCentredInItsFrameInOrder) {
     item(u"emailField"_s)->setProperty("text", fixture.user().email);
-    wxtest::screenshot(window, u"sign-in"_s);
+    EXPECT_EQ(window->minimumWidth(), 360);
+    EXPECT_GE(window->minimumHeight(), 440);
+    const QStringList order{u"emailField"_s, u"passwordField"_s, u"signInButton"_s};
+    qreal below = 0;
+    for (const QString& name : order) {
+        const QRect area = wxtest::sceneRect(item(name));
+        EXPECT_LE(area.width(), 340) << name.toStdString();
+        EXPECT_NEAR(area.center().x(), window->width() / 2.0, 1.5) << name.toStdString();
+        EXPECT_GT(area.top(), below) << name.toStdString() << " follows";
+        below = area.bottom();
+    }
+    EXPECT_FALSE(item(u"errorText"_s)->isVisible());
+    const QImage image = wxtest::screenshot(window, u"sign-in"_s);
+    const QRect button = wxtest::sceneRect(item(u"signInButton"_s));
+    const QColor fill = image.pixelColor(button.left() + 4, button.center().y());
+    EXPECT_GT(fill.saturation(), 60) << "the accent, faded while the button is disabled";
+    EXPECT_FALSE(wxtest::inkBounds(image, button, fill, 40).isEmpty()) << "the button's title is drawn";
+}
+
+TEST(SignInScreenAtStart, AnErrorPresentBeforeTheScreenShowsFromTheStart) {
+    AppFixture fixture;
+    fixture.store().setLastError(u"Disk store unavailable: read-only file system"_s);
+    QQuickWindow* window = fixture.openWindow();
+    auto* error = itemIn(window, u"errorText"_s);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->property("text").toString(), u"Disk store unavailable: read-only file system"_s);
+    EXPECT_GT(error->y(), itemIn(window, u"signInButton"_s)->y());
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 Q_IMPORT_QML_PLUGIN(Wexfield_UIPlugin)
 
 namespace wxtest {
@@ -90,6 +92,47 @@ void typeText(QWindow* window, const QString& text) {
 void click(QQuickItem* item) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void resizeWidth(QQuickWindow* window, int width) {
+    window->resize(width, window->height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->width() == width; })) << "width " << width;
+    // Grabbing a frame polishes every item first, the layouts included.
+    window->grabWindow();
+}
+
+QRect sceneRect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+}
+
+QRect inkBounds(const QImage& image, const QRect& area, const QColor& background, int tolerance) {
+    QRect bounds;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - background.red()) > tolerance
+                || std::abs(pixel.green() - background.green()) > tolerance
+                || std::abs(pixel.blue() - background.blue()) > tolerance)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    return bounds;
+}
+
+void expectSpinnerDrawn(const QImage& image, const QQuickItem* button) {
+    const QRect face = sceneRect(button);
+    const QColor fill = image.pixelColor(face.left() + 4, face.center().y());
+    const QRect ink = inkBounds(image, face.adjusted(3, 3, -3, -3), fill, 40);
+    ASSERT_FALSE(ink.isEmpty()) << "nothing but the fill is drawn";
+    EXPECT_GE(ink.width(), 12);
+    EXPECT_GE(ink.height(), 12);
+    EXPECT_LE(std::abs(ink.center().x() - face.center().x()), 2) << "centred";
+    EXPECT_LE(std::abs(ink.center().y() - face.center().y()), 2);
+    int light = 0;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            light += image.pixelColor(x, y).lightness() > 230;
+    EXPECT_GT(light, 8) << "light strokes, like the label";
 }
 
 } // namespace wxtest

@@ -34,7 +34,8 @@ public:
 
     HTTPCookieStorage& httpCookieStorage() const { return cookieStorage_; }
 
-    // Loads request and returns the body and the response. Every HTTP status is an
+    // Loads request and returns the body and the response; it is sent once the cookie
+    // storage has its kept cookies (HTTPCookieStorage::keptCookiesReady). Every HTTP status is an
     // answer; a load that breaks throws URLError. A stop on token aborts the load with
     // URLError cancelled; a transfer silent for the request's timeoutInterval fails with
     // URLError timedOut.

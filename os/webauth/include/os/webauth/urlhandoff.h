@@ -11,11 +11,12 @@ class QLocalServer;
 
 namespace os {
 
-// Hands URLs to the running instance of the app. The running instance listens on a
-// local socket that only its user can reach; a later instance, started by the desktop
-// with a URL, forwards it there and exits:
-//   if (os::URLHandoff::forwardToRunningInstance(os::URLHandoff::defaultServerName(),
-//                                                os::URLHandoff::urlsInArguments(args)))
+// One running instance per user: later launches hand their request to it. The running
+// instance listens on a local socket that only its user can reach; a later instance
+// forwards the URLs it was started with (a browser sign-in's callback), or without URLs
+// a request to come forward, and exits:
+//   if (!handoff.listen() && os::URLHandoff::forwardToRunningInstance(
+//           handoff.serverName(), os::URLHandoff::urlsInArguments(args)))
 //       return 0;
 class URLHandoff : public QObject {
     Q_OBJECT
@@ -31,21 +32,25 @@ public:
     static QString defaultServerName();
 
     const QString& serverName() const { return serverName_; }
-    // Starts taking URLs from later instances. True when listening, also when it already
-    // was; false when another instance listens or the socket cannot be made.
+    // Starts taking requests from later instances. True when listening, also when it
+    // already was; false when another instance listens or the socket cannot be made.
+    // Instances that start together agree on one listener.
     bool listen();
     bool isListening() const;
 
     // Hands url to this process's listeners, as a later instance's would be.
     void deliver(const QUrl& url);
 
-    // Sends urls to the instance listening on serverName. True when it took every one.
+    // Sends urls to the instance listening on serverName, or with no URLs a request to
+    // come forward. True when it took every one (or the request).
     static bool forwardToRunningInstance(const QString& serverName, const QList<QUrl>& urls);
     // The arguments that are absolute URLs (program name and options left out).
     static QList<QUrl> urlsInArguments(const QStringList& arguments);
 
 Q_SIGNALS:
     void urlReceived(const QUrl& url);
+    // A later instance was started without URLs: show a window.
+    void activationRequested();
 
 private:
     void accept();

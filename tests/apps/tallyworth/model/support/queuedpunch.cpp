@@ -13,15 +13,20 @@ namespace modeltest {
 
 namespace {
 
-QString freshId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString freshId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 } // namespace
 
 tallyworth::PunchEvent clockInNow(std::int64_t project) {
-    return {freshId(), u"in"_s, wx::secondsSince1970(std::chrono::system_clock::now()), project, u"Docs"_s};
+    return {freshId(), u"in"_s, wx::secondsSince1970(std::chrono::system_clock::now()), project,
+            u"Docs"_s};
 }
 
-tallyworth::PunchEvent clockOutAt(double at) { return {freshId(), u"out"_s, at, std::nullopt, std::nullopt}; }
+tallyworth::PunchEvent clockOutAt(double at) {
+    return {freshId(), u"out"_s, at, std::nullopt, std::nullopt};
+}
 
 wx::PendingMutation queuedEntry(const tallyworth::PunchEvent& event, QString entity) {
     return {u"M-"_s + event.eventId,

@@ -16,6 +16,7 @@ tallyworth::PunchEvent clockOutAt(double at);
 
 // The outbox entry the app queues for a punch: the event id is entity id and
 // idempotency key.
-wx::PendingMutation queuedEntry(const tallyworth::PunchEvent& event, QString entity = QStringLiteral("punch"));
+wx::PendingMutation queuedEntry(const tallyworth::PunchEvent& event,
+                                QString entity = QStringLiteral("punch"));
 
 } // namespace modeltest

@@ -13,6 +13,10 @@
 
 #include <memory>
 
+namespace os {
+class URLHandoff;
+}
+
 namespace tallyworth {
 
 // The application: holds the one model of the process and its window group, whose
@@ -36,9 +40,15 @@ public:
     // The windows still open, oldest first.
     QList<QQuickWindow*> windows() const;
 
+    // One app per user session: every later launch that reaches handoff (listening)
+    // brings a window forward.
+    void answerLaterLaunches(os::URLHandoff& handoff);
+
 public Q_SLOTS:
     // Opens and shows a new window of the group.
     QQuickWindow* openWindow();
+    // Raises and activates the newest window, or opens one when none is open.
+    void bringForward();
 
 private:
     std::unique_ptr<TimeStore> m_store;

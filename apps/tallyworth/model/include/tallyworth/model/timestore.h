@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QUrl>
 #include <QVariant>
 
 #include <functional>
@@ -59,7 +58,9 @@ namespace tallyworth {
 //   isOnline           the latest network state is online
 //   lastError          undefined, or the error text (possibly empty)
 //   isBusy             a sign-in or punch is running
-//   workedToday(now)   seconds worked today at the Date now
+//   workedToday(now)   seconds worked today at the Date now; workedTodayChanged announces
+//                      a change of its inputs (the open punch, the queued clock-in, the
+//                      booked minutes), so a clock redraws at once and not at its next tick
 class TimeStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
@@ -89,9 +90,9 @@ public:
 
     // The model of the running app: the database "tallyworth.sqlite" in the "Tallyworth"
     // folder of the XDG data location (in memory, with an error text, when that fails),
-    // the default client (on serviceURL when one is given) and the application's own
+    // the given client (the default one when none) and the application's own
     // user-defaults store.
-    static std::unique_ptr<TimeStore> live(const std::optional<QUrl>& serviceURL = std::nullopt);
+    static std::unique_ptr<TimeStore> live(std::shared_ptr<wx::HTTPClient> client = nullptr);
 
     // Without a client the default one is built from the compiled-in settings.
     TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClient> client,
@@ -163,6 +164,7 @@ Q_SIGNALS:
     void networkStateChanged();
     void lastErrorChanged();
     void isBusyChanged();
+    void workedTodayChanged();
 
 private:
     template <class T> void assign(T& property, T value, void (TimeStore::*changed)());

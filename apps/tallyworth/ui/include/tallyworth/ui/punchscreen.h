@@ -32,6 +32,9 @@ class PunchScreen : public QObject {
     // The entry of the selected project: 0 for none, -1 for an id the list lacks. Setting
     // an entry sets the model's selection.
     Q_PROPERTY(int projectEntry READ projectEntry WRITE setProjectEntry NOTIFY projectEntryChanged)
+    // The running clock's text: the worked time at the last tick, read again as soon as
+    // the model announces a change of its inputs (a punch, a refresh of today).
+    Q_PROPERTY(QString workedClock READ workedClock NOTIFY workedClockChanged)
 
 public:
     explicit PunchScreen(QObject* parent = nullptr);
@@ -47,8 +50,11 @@ public:
     int projectEntry() const;
     void setProjectEntry(int entry);
 
+    QString workedClock() const { return workedString(m_now); }
     // The running clock's text at the instant now.
-    Q_INVOKABLE QString workedString(const QDateTime& now) const;
+    QString workedString(const QDateTime& now) const;
+    // The clock's tick: takes the current instant as the clock's.
+    Q_INVOKABLE void tick();
 
 Q_SIGNALS:
     void storeChanged();
@@ -58,10 +64,12 @@ Q_SIGNALS:
     void openPunchChanged();
     void projectEntriesChanged();
     void projectEntryChanged();
+    void workedClockChanged();
 
 private:
     QPointer<TimeStore> m_store;
     QList<QMetaObject::Connection> m_connections;
+    QDateTime m_now = QDateTime::currentDateTime();
 };
 
 } // namespace tallyworth::ui

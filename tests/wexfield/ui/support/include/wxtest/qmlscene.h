@@ -2,12 +2,14 @@
 
 #include <QAccessible>
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRect>
 #include <QString>
 #include <QVariantMap>
 
@@ -60,5 +62,19 @@ void typeText(QWindow* window, const QString& text);
 
 // Presses a mouse button at the centre of an item.
 void click(QQuickItem* item);
+
+// Resizes a shown window to width, as a user would, and lays out its items.
+void resizeWidth(QQuickWindow* window, int width);
+
+// An item's rectangle in its window's (and its screenshot's) coordinates.
+QRect sceneRect(const QQuickItem* item);
+
+// The bounds of the pixels inside area that differ from background by more than
+// tolerance in a colour channel: what is drawn there. Empty when nothing is.
+QRect inkBounds(const QImage& image, const QRect& area, const QColor& background, int tolerance = 60);
+
+// Expects a spinner drawn at the centre of a busy filled button in a screenshot: light
+// strokes, at least 12 pixels across, on the fill that the face shows at its edge.
+void expectSpinnerDrawn(const QImage& image, const QQuickItem* button);
 
 } // namespace wxtest
