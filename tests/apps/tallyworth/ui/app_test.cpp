@@ -29,7 +29,6 @@ QObject* punchAction(QQuickWindow* window) {
 
 // The menu bar's entry for the menu at index ("File" is 0).
 QQuickItem* menuBarEntry(QQuickWindow* window, int index) {
-    // The menu bar is built after the window's first frame.
     QQuickItem* bar = nullptr;
     EXPECT_TRUE(wxtest::waitUntil([&] { return (bar = window->findChild<QQuickItem*>(u"menuBar"_s)) != nullptr; }));
     QQuickItem* entry = nullptr;
@@ -230,6 +229,7 @@ TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {
     launch();
     ASSERT_TRUE(QTest::qWaitForWindowActive(newest));
     EXPECT_EQ(fixture.app->windows().size(), 2);
+}
 
 TEST(TallyworthApp, TheFirstFrameComesBeforeTheMenuBarAndTheStartupCheckInTheSpaceKeptForTheBar) {
     AppFixture fixture;
