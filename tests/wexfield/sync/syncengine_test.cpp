@@ -263,6 +263,20 @@ TEST_F(SyncEngineTest, SendsEntriesLeftInFlightAndSkipsThoseOutOfAttempts) {
     EXPECT_EQ(rows(), (std::map<QString, Row>{{u"tired"_s, {u"failed"_s, 5}}}));
 }
 
+TEST_F(SyncEngineTest, AFilteredReplaySendsOnlyTheDueEntriesAndLeavesTheOthersAsTheyAre) {
+    queue("mine", "1", 1);
+    queue("theirs", "2", 2);
+    queue("mine-later", "3", 3, State::inFlight);
+    queue("theirs-stuck", "4", 4, State::inFlight);
+
+    wxtest::run(engine->replayAll([](const PendingMutation& entry) { return entry.id.startsWith(u"mine"_s); }));
+
+    EXPECT_EQ(executor->sent, (QList<QString>{u"mine"_s, u"mine-later"_s}));
+    // Left in flight by an ended run, the other entries are waiting again all the same.
+    EXPECT_EQ(rows(), (std::map<QString, Row>{{u"theirs"_s, {u"pending"_s, 0}},
+                                              {u"theirs-stuck"_s, {u"pending"_s, 0}}}));
+}
+
 TEST_F(SyncEngineTest, ACallWhileReplayingReturnsAtOnceAndChangesNothing) {
     queue("a", "1", 1);
     queue("b", "2", 2);

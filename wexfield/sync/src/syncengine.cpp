@@ -48,6 +48,10 @@ SyncEngine::SyncEngine(Passkey, Outbox outbox, std::shared_ptr<MutationExecutor>
     , maxAttempts_(maxAttempts) {}
 
 QCoro::Task<void> SyncEngine::replayAll(std::stop_token token) {
+    return replayAll(EntryFilter(), std::move(token));
+}
+
+QCoro::Task<void> SyncEngine::replayAll(EntryFilter isDue, std::stop_token token) {
     if (replaying_)
         co_return;
     const auto self = shared_from_this(); // alive while the replay waits for the executor
@@ -55,7 +59,10 @@ QCoro::Task<void> SyncEngine::replayAll(std::stop_token token) {
     const FlagReset resetReplaying(replaying_);
 
     outbox_.recoverInFlight();
-    const auto plan = SyncPlanner::plan(outbox_.pending(), maxAttempts_);
+    QList<PendingMutation> entries = outbox_.pending();
+    if (isDue)
+        entries.removeIf([&](const PendingMutation& entry) { return !isDue(entry); });
+    const auto plan = SyncPlanner::plan(entries, maxAttempts_);
     for (const auto& batch : plan.batches) {
         checkCancellation(token);
         outbox_.markInFlight(idsOf(batch));

@@ -3,11 +3,13 @@
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/defaultclient.h"
 #include "tallyworth/model/errortext.h"
+#include "tallyworth/model/sessionboundexecutor.h"
 #include "tallyworth/model/timedatabase.h"
 #include "tallyworth/model/timemutationexecutor.h"
 #include "tallyworth/store/punchmigration.h"
 
 #include "os/userdefaults/userdefaults.h"
+#include "wexfield/core/jsoncoding.h"
 #include "wexfield/core/record.h"
 #include "wexfield/net/httpclient.h"
 #include "wexfield/store/databasemanager.h"
@@ -23,7 +25,10 @@ namespace tallyworth {
 
 namespace {
 
-constexpr int maxReplayAttempts = 5;
+// The service's refusal of a punch is final: sent again later it could only land at a
+// moment where it no longer belongs (a clock-in after the session it overlapped closed).
+// Failures that are not a verdict leave an entry pending and use no attempt.
+constexpr int maxReplayAttempts = 1;
 
 QDateTime dateTimeFromSeconds(double secondsSince1970) {
     const wx::Date date = wx::dateFromSecondsSince1970(secondsSince1970);
@@ -68,8 +73,21 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     , client_(client ? std::move(client) : makeDefaultClient())
     , profileStore_(profileStore)
     , outbox_(database_)
-    , syncEngine_(wx::SyncEngine::create(outbox_, std::make_shared<TimeMutationExecutor>(client_),
-                                         maxReplayAttempts)) {
+    , punchQueue_(database_) {
+    // A punch goes out only while the replay that planned it still serves the person who
+    // stamped it; the engine may outlive the model by one send.
+    const QPointer<TimeStore> self(this);
+    auto mayBeSent = [self](const wx::PendingMutation&) {
+        return self && self->replayOwner_ && self->phase_ == Phase::ready &&
+               self->ownerKey() == self->replayOwner_;
+    };
+    syncEngine_ = wx::SyncEngine::create(
+        outbox_,
+        std::make_shared<SessionBoundExecutor>(std::make_shared<TimeMutationExecutor>(client_),
+                                               std::move(mayBeSent)),
+        maxReplayAttempts);
+    retryTimer_.setSingleShot(true);
+    connect(&retryTimer_, &QTimer::timeout, this, &TimeStore::requestReplay);
     try {
         database_.migrate(registerPunchMigration);
     } catch (...) {
@@ -89,8 +107,12 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     restoreProfile();
     restoreProjectsCache();
     restoreQueueState();
-    // Runs for the model's whole life; holds it weakly and ends when it goes.
+    // Run for the model's whole life; they hold it weakly and end when it goes.
     observeReachability(this, std::move(networkStates), reachabilityStop_.get_token());
+    observeReplayOutcomes(this, syncEngine_->outcomeStream(), reachabilityStop_.get_token());
+    // Punches queued in an earlier run go out as soon as the service takes them.
+    if (hasDuePunches())
+        QTimer::singleShot(0, this, &TimeStore::requestReplay);
 }
 
 TimeStore::~TimeStore() {
@@ -148,9 +170,13 @@ void TimeStore::setOpenPunch(std::optional<ServerPunch> punch) {
         Q_EMIT isClockedInChanged();
 }
 
-void TimeStore::setQueuedOpenEvent(std::optional<PunchEvent> event) {
+void TimeStore::setQueuedLast(std::optional<PunchEvent> event) {
     const bool wasClockedIn = isClockedIn();
-    assign(queuedOpenEvent_, std::move(event), &TimeStore::queuedOpenEventChanged);
+    std::optional<PunchEvent> open;
+    if (event && event->direction == wx::rawText(wx::Punch::Direction::in))
+        open = event;
+    queuedLast_ = std::move(event);
+    assign(queuedOpenEvent_, std::move(open), &TimeStore::queuedOpenEventChanged);
     if (isClockedIn() != wasClockedIn)
         Q_EMIT isClockedInChanged();
 }
@@ -160,7 +186,9 @@ bool TimeStore::isOnline() const {
 }
 
 bool TimeStore::isClockedIn() const {
-    return openPunch_.has_value() || queuedOpenEvent_.has_value();
+    if (queuedLast_)
+        return queuedOpenEvent_.has_value();
+    return openPunch_.has_value();
 }
 
 double TimeStore::workedToday(wx::Date now) const {
@@ -173,7 +201,10 @@ double TimeStore::workedToday(wx::Date now) const {
         start = queuedOpenEvent_->at;
     if (!start)
         return base;
-    const double elapsed = wx::secondsSince1970(now) - *start;
+    // A clock-out still to be sent ends the running part where it was stamped.
+    const bool queuedOut = queuedLast_ && !queuedOpenEvent_;
+    const double end = queuedOut ? queuedLast_->at : wx::secondsSince1970(now);
+    const double elapsed = end - *start;
     return elapsed >= 0 ? base + elapsed : base;
 }
 
@@ -290,10 +321,15 @@ void TimeStore::restoreProjectsCache() {
                                                  : std::optional(projects_.first().id));
 }
 
+// The queue state comes from the outbox; the cached clock-in is only written, for builds
+// that read it. Punches queued by a build that kept no owner belong to the cached user,
+// under whose session that build would have sent them.
 void TimeStore::restoreQueueState() {
-    if (const std::optional<QByteArray> data = profileStore_.data(caches::queuedOpenKey)) {
-        if (std::optional<PunchEvent> event = caches::decodeQueuedOpen(*data))
-            setQueuedOpenEvent(std::move(event));
+    if (const std::optional<QString> owner = ownerKey()) {
+        try {
+            punchQueue_.claimUnowned(*owner);
+        } catch (...) {
+        }
     }
     refreshQueuedCount();
 }
@@ -312,12 +348,51 @@ void TimeStore::persistQueueState() {
     profileStore_.removeObject(caches::queuedOpenKey);
 }
 
+// Only the signed-in user's punches are counted and shown; refused ones count but no
+// longer stand for an open or closed session.
 void TimeStore::refreshQueuedCount() {
-    try {
-        setQueuedCount(outbox_.pending().size());
-    } catch (...) {
-        setQueuedCount(0);
+    QList<wx::PendingMutation> entries;
+    if (const std::optional<QString> owner = ownerKey()) {
+        try {
+            entries = punchQueue_.entriesOf(*owner);
+        } catch (...) {
+        }
     }
+    std::optional<PunchEvent> last;
+    for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
+        if (entry->state == wx::PendingMutation::State::failed || !entry->payload)
+            continue;
+        try {
+            last = wx::JSONCoding::decoder().decode<PunchEvent>(*entry->payload);
+        } catch (...) {
+        }
+        break;
+    }
+    setQueuedCount(entries.size());
+    setQueuedLast(std::move(last));
+    persistQueueState();
+}
+
+std::optional<QString> TimeStore::ownerKey() const {
+    if (!user_)
+        return std::nullopt;
+    return user_->email.toCaseFolded();
+}
+
+bool TimeStore::hasDuePunches() const {
+    const std::optional<QString> owner = ownerKey();
+    try {
+        return owner && !punchQueue_.dueIdsOf(*owner).isEmpty();
+    } catch (...) {
+        return false;
+    }
+}
+
+void TimeStore::setRetryBackoff(std::chrono::milliseconds first,
+                                std::chrono::milliseconds longest) {
+    firstRetry_ = first;
+    longestRetry_ = std::max(first, longest);
+    nextRetry_ = firstRetry_;
 }
 
 } // namespace tallyworth

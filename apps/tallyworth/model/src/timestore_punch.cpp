@@ -47,16 +47,32 @@ QCoro::Task<void> TimeStore::clockOut() {
 template <class Request>
 QCoro::Task<void> TimeStore::performPunch(Request request, Direction direction) {
     const QPointer<TimeStore> self(this);
+    const std::optional<QString> owner = ownerKey();
     setBusy(true);
     setLastError(std::nullopt);
+    // A new punch never overtakes queued ones: it waits behind them and goes out with them.
+    if (hasDuePunches()) {
+        queueOffline(direction, owner);
+        setBusy(false);
+        requestReplay();
+        co_return;
+    }
+    const std::optional<ServerPunch> openBefore = openPunch_;
     Outcome<PunchResponse> answer = co_await attempt(client_->send(std::move(request)));
     if (!self)
         co_return;
 
     const std::optional<wx::WXError> error = answer.value ? std::nullopt : wxErrorOf(answer.error);
     if (!answer.value && error && *error == wx::WXError::offline()) {
-        // No service: the punch is stamped here and waits in the outbox.
-        queueOffline(direction);
+        co_await settleUnanswered(direction, owner, openBefore);
+        if (self)
+            setBusy(false);
+        co_return;
+    }
+    if (answer.value)
+        mirror(answer.value->punch, direction);
+    // Signed out (or someone else signed in) meanwhile: the punch ends without a word.
+    if (phase_ != Phase::ready || ownerKey() != owner) {
         setBusy(false);
         co_return;
     }
@@ -65,15 +81,46 @@ QCoro::Task<void> TimeStore::performPunch(Request request, Direction direction) 
         setBusy(false);
         co_return;
     }
-    if (answer.value)
-        mirror(answer.value->punch, direction);
-    else
+    if (!answer.value)
         setLastError(serviceErrorText(answer.error));
     // The open punch, the minutes and the sessions come only from today's status.
     co_await refreshToday();
     if (!self)
         co_return;
     setBusy(false);
+}
+
+// The request may have reached the service before the connection went. Today's status
+// tells whether it took effect; only when it did not, or when the service cannot be asked
+// either, is the punch queued. A queued copy of a punch that did arrive is refused by the
+// service (already clocked in, or not clocked in) rather than applied twice, because every
+// later punch queues behind it.
+QCoro::Task<void> TimeStore::settleUnanswered(Direction direction, std::optional<QString> owner,
+                                              std::optional<ServerPunch> openBefore) {
+    const QPointer<TimeStore> self(this);
+    Outcome<TodayResponse> today = co_await attempt(client_->send(TodayRequest{}));
+    if (!self)
+        co_return;
+    const bool sameSession = phase_ == Phase::ready && ownerKey() == owner;
+    if (today.value) {
+        const std::optional<ServerPunch> punch = today.value->punch;
+        const bool open = punch && punch->status == u"open"_s;
+        const bool otherThanBefore = !openBefore || !punch || punch->id != openBefore->id;
+        const bool tookEffect =
+            direction == Direction::in ? open && otherThanBefore : !open || otherThanBefore;
+        if (sameSession)
+            applyToday(std::move(*today.value));
+        if (tookEffect) {
+            if (punch)
+                mirror(*punch, direction);
+            co_return;
+        }
+    }
+    queueOffline(direction, owner);
+    if (today.value)
+        requestReplay(); // the service answers again: the punch goes out at once
+    else if (!retryTimer_.isActive())
+        scheduleRetry();
 }
 
 void TimeStore::mirror(const ServerPunch& punch, Direction direction) {
@@ -89,7 +136,7 @@ void TimeStore::mirror(const ServerPunch& punch, Direction direction) {
     }
 }
 
-void TimeStore::queueOffline(Direction direction) {
+void TimeStore::queueOffline(Direction direction, const std::optional<QString>& owner) {
     const QString eventId = newUUIDText();
     const double at = wx::secondsSince1970(std::chrono::system_clock::now());
     std::optional<qint64> projectId;
@@ -102,17 +149,17 @@ void TimeStore::queueOffline(Direction direction) {
     PunchEvent event{eventId, wx::rawText(direction), at, projectId, task};
     try {
         const QByteArray payload = wx::JSONCoding::encoder().encode(event);
-        outbox_.enqueue(wx::PendingMutation{newUUIDText(), u"punch"_s, eventId,
-                                            u"api/attendance/punch-batch"_s, u"POST"_s, payload,
-                                            eventId, std::nullopt, std::chrono::system_clock::now(),
-                                            0, wx::PendingMutation::State::pending});
+        punchQueue_.enqueue(wx::PendingMutation{newUUIDText(), u"punch"_s, eventId,
+                                                u"api/attendance/punch-batch"_s, u"POST"_s, payload,
+                                                eventId, std::nullopt,
+                                                std::chrono::system_clock::now(), 0,
+                                                wx::PendingMutation::State::pending},
+                            owner);
     } catch (...) {
         setLastError(u"Could not queue the punch: "_s +
                      textualDescription(std::current_exception()));
         return;
     }
-    setQueuedOpenEvent(direction == Direction::in ? std::optional(std::move(event)) : std::nullopt);
-    persistQueueState();
     refreshQueuedCount();
     setLastError(std::nullopt);
 }

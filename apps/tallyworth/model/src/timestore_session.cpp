@@ -49,6 +49,15 @@ QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
         setUser(answer.value->user);
         persistProfile(answer.value->user);
         setPhase(Phase::ready);
+        // This person's punches show and go out again; those of an older build without
+        // an owner become theirs.
+        try {
+            punchQueue_.claimUnowned(*ownerKey());
+        } catch (...) {
+        }
+        refreshQueuedCount();
+        if (hasDuePunches())
+            requestReplay();
         co_await refreshProjectsAndToday();
         if (!self)
             co_return;
@@ -69,6 +78,10 @@ QCoro::Task<void> TimeStore::signOut() {
     setOpenPunch(std::nullopt);
     setProjects({});
     setPhase(Phase::signedOut);
+    // The punches stay queued for their owner, out of sight of whoever signs in next.
+    refreshQueuedCount();
+    retryTimer_.stop();
+    nextRetry_ = firstRetry_;
     profileStore_.removeObject(caches::profileKey);
     deleteServiceCookies();
 }

@@ -10,6 +10,9 @@
 #include "wexfield/net/httpclient.h"
 #include "wexfield/sync/syncengine.h"
 
+#include <QRandomGenerator>
+#include <QSet>
+
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,23 +33,38 @@ QCoro::Task<void> TimeStore::refreshProjects() {
 
 QCoro::Task<void> TimeStore::refreshToday() {
     const QPointer<TimeStore> self(this);
+    const bool answered = co_await loadToday();
+    if (self && answered)
+        noteServiceReached();
+}
+
+// Reads today's status into the model; true when the service answered. An answer that
+// arrives after a sign-out (or for the person signed in before) is dropped unseen.
+QCoro::Task<bool> TimeStore::loadToday() {
+    const QPointer<TimeStore> self(this);
+    const std::optional<QString> owner = ownerKey();
     Outcome<TodayResponse> answer = co_await attempt(client_->send(TodayRequest{}));
-    if (!self)
-        co_return;
+    if (!self || ownerKey() != owner || (owner && phase_ != Phase::ready))
+        co_return false;
     if (answer.value) {
-        std::optional<ServerPunch> punch = std::move(answer.value->punch);
-        setOpenPunch(punch && punch->status == u"open"_s ? std::move(punch) : std::nullopt);
-        setDayMinutes(answer.value->dayMinutes);
-        setSessions(answer.value->sessions);
-        co_return;
+        applyToday(std::move(*answer.value));
+        co_return true;
     }
     const std::optional<wx::WXError> error = wxErrorOf(answer.error);
     if (error && error->is<wx::WXError::Offline>())
-        co_return;
+        co_return false;
     if (error && error->is<wx::WXError::Unauthorized>())
         setPhase(Phase::signedOut);
     else
         setLastError(textualDescription(answer.error));
+    co_return false;
+}
+
+void TimeStore::applyToday(TodayResponse today) {
+    std::optional<ServerPunch> punch = std::move(today.punch);
+    setOpenPunch(punch && punch->status == u"open"_s ? std::move(punch) : std::nullopt);
+    setDayMinutes(today.dayMinutes);
+    setSessions(today.sessions);
 }
 
 QCoro::Task<void> TimeStore::refreshProjectsAndToday() {
@@ -56,36 +74,102 @@ QCoro::Task<void> TimeStore::refreshProjectsAndToday() {
         co_await refreshToday();
 }
 
+// The service has just answered: whatever waits for it goes out now.
+void TimeStore::noteServiceReached() {
+    if (!replaying_ && hasDuePunches())
+        requestReplay();
+}
+
+void TimeStore::requestReplay() {
+    replayQueue();
+}
+
 QCoro::Task<void> TimeStore::replayQueue() {
-    refreshQueuedCount();
-    if (queuedCount_ <= 0 && !queuedOpenEvent_)
+    replayWanted_ = true;
+    if (replaying_)
         co_return;
     const QPointer<TimeStore> self(this);
-    // The replay's own failure is dropped: what it left behind is read from the outbox.
-    co_await attempt(syncEngine_->replayAll());
+    replaying_ = true;
+    while (replayWanted_) {
+        replayWanted_ = false;
+        co_await replayPass();
+        if (!self)
+            co_return;
+    }
+    replaying_ = false;
+}
+
+QCoro::Task<void> TimeStore::replayPass() {
+    const QPointer<TimeStore> self(this);
+    const std::optional<QString> owner = ownerKey();
+    if (phase_ != Phase::ready || !owner)
+        co_return;
+    refreshQueuedCount();
+    QSet<QString> due;
+    qsizetype refusedBefore = 0;
+    try {
+        due = punchQueue_.dueIdsOf(*owner);
+        refusedBefore = queuedCount_ - due.size();
+    } catch (...) {
+        co_return;
+    }
+    if (due.isEmpty()) {
+        retryTimer_.stop();
+        nextRetry_ = firstRetry_;
+        co_return;
+    }
+    replayOwner_ = owner;
+    // Only the signed-in user's punches are planned; what it throws (the replay stopped
+    // short) is read from the outbox afterwards.
+    // Named first: GCC 12 mishandles temporaries inside a co_await expression.
+    wx::SyncEngine::EntryFilter isDue = [due](const wx::PendingMutation& entry) {
+        return due.contains(entry.id);
+    };
+    QCoro::Task<void> replayAll = syncEngine_->replayAll(std::move(isDue));
+    const Completion replay = co_await attempt(std::move(replayAll));
     if (!self)
+        co_return;
+    replayOwner_.reset();
+    if (ownerKey() != owner)
         co_return;
     refreshQueuedCount();
     try {
-        if (outbox_.pending().isEmpty()) {
-            setQueuedOpenEvent(std::nullopt);
-            persistQueueState();
-        }
-    } catch (...) {
-    }
-    try {
-        const QList<wx::PendingMutation> remaining = outbox_.pending();
-        const auto failed =
-            std::count_if(remaining.cbegin(), remaining.cend(), [](const wx::PendingMutation& m) {
-                return m.state == wx::PendingMutation::State::failed;
-            });
-        if (failed > 0)
+        const qsizetype refused =
+            queuedCount_ - punchQueue_.dueIdsOf(*owner).size() - refusedBefore;
+        if (refused > 0)
             setLastError(
-                QString::number(failed) +
+                QString::number(refused) +
                 u" queued punch(es) were rejected by the server \u2014 check your timesheet."_s);
     } catch (...) {
     }
-    co_await refreshToday();
+    if (replay.error) {
+        scheduleRetry();
+    } else {
+        retryTimer_.stop();
+        nextRetry_ = firstRetry_;
+    }
+    co_await loadToday();
+}
+
+// The next wait: three quarters to five quarters of the current step, which doubles up
+// to the longest, so that many clocks coming back together do not retry in step.
+void TimeStore::scheduleRetry() {
+    const auto step = nextRetry_;
+    nextRetry_ = std::min(longestRetry_, step * 2);
+    const double factor = 0.75 + 0.5 * QRandomGenerator::global()->generateDouble();
+    retryTimer_.start(std::chrono::milliseconds(qint64(double(step.count()) * factor)));
+}
+
+void TimeStore::recordOutcome(const wx::ReplayOutcome& outcome) {
+    const auto* rejected = outcome.as<wx::ReplayOutcome::Rejected>();
+    if (!rejected)
+        return;
+    try {
+        punchQueue_.recordRejection(rejected->mutation.id,
+                                    serviceErrorText(std::make_exception_ptr(rejected->error)));
+    } catch (...) {
+        // The refusal's text is for the record only.
+    }
 }
 
 QCoro::Task<void> TimeStore::followNetworkState(wx::NetworkState state) {
@@ -109,6 +193,17 @@ QCoro::Task<void> TimeStore::observeReachability(QPointer<TimeStore> model,
         if (!state || !model)
             co_return;
         co_await model->followNetworkState(std::move(*state));
+    }
+}
+
+QCoro::Task<void> TimeStore::observeReplayOutcomes(QPointer<TimeStore> model,
+                                                   wx::AsyncStream<wx::ReplayOutcome> outcomes,
+                                                   std::stop_token stop) {
+    while (true) {
+        std::optional<wx::ReplayOutcome> outcome = co_await outcomes.next(stop);
+        if (!outcome || !model)
+            co_return;
+        model->recordOutcome(*outcome);
     }
 }
 

@@ -17,6 +17,16 @@ void registerPunchMigration(wx::DatabaseMigrator& migrator) {
             });
         },
         wx::DatabaseMigrator::ForeignKeyChecks::deferred);
+    migrator.registerMigration(
+        u"v3.time.queued-punch"_s,
+        [](wx::Database& db) {
+            wx::createTable(db, u"queued_punch"_s, [](wx::TableDefinition& t) {
+                t.column(u"entryID"_s, wx::ColumnType::text).notNull().primaryKey();
+                t.column(u"owner"_s, wx::ColumnType::text).notNull().indexed();
+                t.column(u"rejection"_s, wx::ColumnType::text);
+            });
+        },
+        wx::DatabaseMigrator::ForeignKeyChecks::deferred);
 }
 
 } // namespace tallyworth

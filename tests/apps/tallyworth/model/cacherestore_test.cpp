@@ -76,33 +76,38 @@ TEST_F(CacheRestore, AnUnreadableOrEmptyProjectListSelectsNothing) {
     }
 }
 
-TEST_F(CacheRestore, QueuedClockInComesBackAndTheCountComesFromTheOutbox) {
-    // One pending and two failed entries: all three count.
+// Entries of a build that kept no owner are the cached user's; the queue state comes from
+// the outbox, whatever the queued clock-in cache holds.
+TEST_F(CacheRestore, QueuedPunchesComeBackFromTheOutboxForTheCachedUser) {
+    // A pending clock-in and two refused entries: all three count, the refused ones stand
+    // for nothing on the screen.
     const wx::Outbox outbox(world.database());
+    const QByteArray clockIn =
+        R"({"event_id":"E0","direction":"in","at":1700000000.25,"project_id":7,"task":"Docs"})";
     for (int i = 0; i < 3; ++i) {
         const QString id = u"E%1"_s.arg(i);
-        outbox.enqueue({id, u"punch"_s, id, u"api/attendance/punch-batch"_s, u"POST"_s,
-                        QByteArray("{}"), id, std::nullopt, std::chrono::system_clock::now(), 0,
-                        wx::PendingMutation::State::pending});
+        outbox.enqueue(
+            {id, u"punch"_s, id, u"api/attendance/punch-batch"_s, u"POST"_s,
+             i == 0 ? clockIn : QByteArray(R"({"event_id":"X","direction":"in","at":1})"), id,
+             std::nullopt,
+             std::chrono::system_clock::time_point(std::chrono::seconds(1700000000 + i)), 0,
+             wx::PendingMutation::State::pending});
         if (i > 0)
             outbox.markFailed(id);
     }
-    world.defaults().set(
-        R"({"event_id":"E0","direction":"in","at":1700000000.25,"project_id":7,"task":"Docs"})",
-        tallyworth::caches::queuedOpenKey);
-    const TimeStore& model = world.open();
-    const tallyworth::PunchEvent expected{u"E0"_s, u"in"_s, 1700000000.25, 7, u"Docs"_s};
-    EXPECT_EQ(model.queuedOpenEvent(), expected);
-    EXPECT_TRUE(model.isClockedIn());
-    EXPECT_EQ(model.queuedCount(), 3);
+    // Nobody is known: nothing is shown.
+    EXPECT_EQ(world.open().queuedCount(), 0);
+    EXPECT_EQ(world.model().queuedOpenEvent(), std::nullopt);
 
-    for (const QByteArray& cache :
-         {QByteArray(R"({"event_id":"E0","direction":"in"})"), QByteArray("garbage")}) {
+    world.defaults().set(R"({"email":"Ann@x.test"})", tallyworth::caches::profileKey);
+    const tallyworth::PunchEvent expected{u"E0"_s, u"in"_s, 1700000000.25, 7, u"Docs"_s};
+    for (const QByteArray& cache : {QByteArray(R"({"event_id":"E0","direction":"in"})"),
+                                    QByteArray("garbage"), QByteArray()}) {
         world.defaults().set(cache, tallyworth::caches::queuedOpenKey);
-        const TimeStore& reopened = world.open();
-        EXPECT_EQ(reopened.queuedOpenEvent(), std::nullopt) << cache.toStdString();
-        EXPECT_FALSE(reopened.isClockedIn());
-        EXPECT_EQ(reopened.queuedCount(), 3);
+        const TimeStore& model = world.open();
+        EXPECT_EQ(model.queuedOpenEvent(), expected) << cache.toStdString();
+        EXPECT_TRUE(model.isClockedIn());
+        EXPECT_EQ(model.queuedCount(), 3);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "modelworld.h"
 #include "servicelog.h"
 
+#include "tallyworth/model/caches.h"
 #include "tallyworth/model/defaultclient.h"
 #include "tallyworth/model/timedatabase.h"
 
@@ -81,11 +82,11 @@ TEST(ModelConstruction, AppliesTheAppsMigrationOnce) {
     modeltest::ModelWorld world(modeltest::unreachableURL());
     world.open();
     EXPECT_EQ(appliedMigrations(world.database()),
-              (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s}));
+              (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s, u"v3.time.queued-punch"_s}));
     const TimeStore& again = world.open(); // a later launch on the same file
     EXPECT_EQ(again.lastError(), std::nullopt);
     EXPECT_EQ(appliedMigrations(world.database()),
-              (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s}));
+              (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s, u"v3.time.queued-punch"_s}));
 }
 
 TEST(ModelConstruction, AFailedMigrationIsShownAndTheModelWorksOn) {
@@ -93,6 +94,7 @@ TEST(ModelConstruction, AFailedMigrationIsShownAndTheModelWorksOn) {
     // A "punch" table that no migration recorded makes "v2.time.punch" fail.
     world.database().writer()->write(
         [](wx::Database& db) { db.execute(u"CREATE TABLE punch (eventId TEXT PRIMARY KEY)"_s); });
+    world.defaults().set(R"({"email":"ann@x.test"})", tallyworth::caches::profileKey);
     TimeStore& model = world.open();
     ASSERT_TRUE(model.lastError());
     EXPECT_TRUE(model.lastError()->startsWith(u"SQLite error"_s))
@@ -101,7 +103,9 @@ TEST(ModelConstruction, AFailedMigrationIsShownAndTheModelWorksOn) {
 
     model.setSelectedProjectID(1);
     model.setTask(u"Docs"_s);
-    wxtest::run(model.clockIn()); // offline: the outbox still takes it
+    // Offline: the outbox still takes it, and without the owners' table it counts as the
+    // signed-in user's.
+    wxtest::run(model.clockIn());
     EXPECT_EQ(model.queuedCount(), 1);
 }
 

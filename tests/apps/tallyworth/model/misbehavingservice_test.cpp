@@ -25,6 +25,7 @@ constexpr double shortTimeout = 1.0;
 constexpr int connectionTries = 10;
 const QString today = u"api/attendance/today"_s;
 const QString clockInPath = u"api/attendance/clock-in"_s;
+const QString todayPath = u"api/attendance/today"_s;
 
 PlannedFault withRetryAfter(PlannedFault fault, QByteArray value) {
     fault.headers = {{"Retry-After", std::move(value)}};
@@ -97,8 +98,11 @@ TEST_F(MisbehavingService, RetryAfterNeverMakesTheClientWaitBeyondItsCap) {
     EXPECT_EQ(model().lastError(), std::nullopt);
 }
 
+// The stand-in applies the clock-in before it falls silent; the check of today's status
+// that follows falls silent too, so the model cannot tell and queues the punch.
 TEST_F(MisbehavingService, ASilentServiceTimesOutAndThePunchIsQueuedWithoutBlocking) {
     server.planFault(PlannedFault::delay(clockInPath, 60000));
+    server.planFault(PlannedFault::delay(todayPath, 60000));
     world.setTimeout(shortTimeout);
     const int ticks = ticksDuring(model().clockIn());
     EXPECT_GT(ticks, 3);
@@ -106,12 +110,26 @@ TEST_F(MisbehavingService, ASilentServiceTimesOutAndThePunchIsQueuedWithoutBlock
     EXPECT_EQ(model().queuedCount(), 1);
     EXPECT_TRUE(model().queuedOpenEvent());
     EXPECT_FALSE(model().isBusy());
-    // No refresh of today after a punch that went to the queue.
-    EXPECT_EQ(requestPaths(server), QStringList{clockInPath});
+    // One look at today (unanswered) and nothing more.
+    EXPECT_EQ(requestPaths(server), (QStringList{clockInPath, todayPath}));
+}
+
+// A clock-in whose answer never comes but which the service applied is learnt from
+// today's status: nothing is queued and the user is clocked in once.
+TEST_F(MisbehavingService, ASilentServiceThatAppliedThePunchIsNotAskedTwice) {
+    server.planFault(PlannedFault::delay(clockInPath, 60000));
+    world.setTimeout(shortTimeout);
+    wxtest::run(model().clockIn());
+    EXPECT_EQ(model().queuedCount(), 0);
+    EXPECT_TRUE(model().openPunch());
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_EQ(modeltest::workSessionCount(server), 1);
 }
 
 TEST_F(MisbehavingService, TheQueuedPunchCarriesWhatWasChosenWhileTheRequestHung) {
     server.planFault(PlannedFault::delay(clockInPath, 60000));
+    server.planFault(PlannedFault::delay(todayPath, 60000));
     world.setTimeout(shortTimeout);
     QCoro::Task<void> punch = model().clockIn();
     const qint64 other = model().projects().last().id;

@@ -99,6 +99,9 @@ TEST_F(Punching, OnlinePunchesComeFromTodaysStatusAndAreMirrored) {
     EXPECT_EQ(rows[0].direction, u"in"_s);
     EXPECT_NEAR(wx::secondsSince1970(rows[0].at), open.clockIn, 1e-3);
 
+    // The answer comes well after the service stamped the clock-out: the mirror must
+    // carry the service's time, not the clock's when the answer arrived.
+    server.planFault(PlannedFault::delay(u"api/attendance/clock-out"_s, 400));
     wxtest::run(model().clockOut());
 
     EXPECT_EQ(model().openPunch(), std::nullopt);
@@ -108,7 +111,10 @@ TEST_F(Punching, OnlinePunchesComeFromTodaysStatusAndAreMirrored) {
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1].eventId, QString::number(open.id) + u"-out"_s);
     EXPECT_EQ(rows[1].direction, u"out"_s);
-    EXPECT_GE(wx::secondsSince1970(rows[1].at), open.clockIn);
+    const QList<modeltest::WorkSession> sessions = modeltest::workSessions(server);
+    ASSERT_EQ(sessions.size(), 1);
+    ASSERT_TRUE(sessions[0].clockOut);
+    EXPECT_NEAR(wx::secondsSince1970(rows[1].at), *sessions[0].clockOut, 1e-3);
 }
 
 TEST_F(Punching, ALineBreakIsNoBlankForTheTask) {

@@ -32,6 +32,8 @@ protected:
             server.stop();
         for (bool in : clockIns)
             wxtest::run(in ? model().clockIn() : model().clockOut());
+        // A punch behind queued ones starts a replay, which meets the stopped service.
+        EXPECT_TRUE(wxtest::waitUntil([&] { return !model().isReplaying(); }));
         QStringList ids;
         for (const auto& entry : wx::Outbox(world.database()).pending())
             ids.push_back(entry.entityID);
@@ -48,6 +50,8 @@ protected:
         world.reportNetwork(true);
         world.reportNetwork(false);
         ASSERT_TRUE(wxtest::waitUntil([&] { return changes.count() == expected; }));
+        // A replay that was already running (the start-up one) took the trigger over.
+        ASSERT_TRUE(wxtest::waitUntil([&] { return !model().isReplaying(); }));
     }
 };
 
@@ -57,17 +61,16 @@ TEST_F(Replay, BringsEveryQueuedPunchToTheServiceOnceAfterARestart) {
     const QStringList queued = queueOffline({true, false, true});
     ASSERT_EQ(queued.size(), 3);
     world.open(); // the app restarts with its queue
+    model().setRetryBackoff(std::chrono::hours(1), std::chrono::hours(1));
     ASSERT_EQ(model().queuedCount(), 3);
     ASSERT_TRUE(model().queuedOpenEvent());
     const double lastClockIn = model().queuedOpenEvent()->at;
+
+    // The start-up replay finds the service down: the queue stays, the retry timer waits.
+    ASSERT_TRUE(wxtest::waitUntil([&] { return model().isRetryScheduled(); }));
+    EXPECT_EQ(model().queuedCount(), 3);
     server.start();
     server.clearRequests();
-
-    // Starting online triggers nothing: the queue waits for a change from offline.
-    world.reportNetwork(true);
-    ASSERT_TRUE(wxtest::waitUntil([&] { return model().isOnline(); }));
-    EXPECT_TRUE(requestPaths(server).isEmpty());
-
     reconnect();
 
     EXPECT_EQ(modeltest::appliedEventIds(server), queued);
@@ -95,7 +98,7 @@ TEST_F(Replay, BringsEveryQueuedPunchToTheServiceOnceAfterARestart) {
     EXPECT_EQ(modeltest::appliedEventIds(server), queued);
 }
 
-TEST_F(Replay, CountsTheRejectedPunchesForAsLongAsTheyStay) {
+TEST_F(Replay, RefusedPunchesAreReportedOnceAndKeptWithoutBeingSentAgain) {
     // The second and third clock-in find the first one open at the service.
     const QStringList queued = queueOffline({true, true, true});
     server.start();
@@ -104,9 +107,11 @@ TEST_F(Replay, CountsTheRejectedPunchesForAsLongAsTheyStay) {
     EXPECT_EQ(modeltest::appliedEventIds(server), queued.mid(0, 1));
     EXPECT_EQ(model().lastError(), u"2"_s + rejectedText);
     EXPECT_EQ(model().queuedCount(), 2);
-    // The rejected clock-ins keep the user shown as clocked in, from the cache as well.
-    EXPECT_TRUE(model().queuedOpenEvent());
-    EXPECT_TRUE(world.defaults().data(tallyworth::caches::queuedOpenKey));
+    // The refused clock-ins stand for nothing: the service's open session does.
+    EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
+    EXPECT_EQ(world.defaults().data(tallyworth::caches::queuedOpenKey), std::nullopt);
+    EXPECT_TRUE(model().openPunch());
+    EXPECT_TRUE(model().isClockedIn());
     const QList<wx::PendingMutation> failed = wx::Outbox(world.database()).pending();
     ASSERT_EQ(failed.size(), 2);
     for (const auto& entry : failed) {
@@ -115,9 +120,12 @@ TEST_F(Replay, CountsTheRejectedPunchesForAsLongAsTheyStay) {
     }
 
     model().setLastError(std::nullopt);
+    server.clearRequests();
     reconnect();
-    EXPECT_EQ(model().lastError(), u"2"_s + rejectedText);
-    EXPECT_EQ(wx::Outbox(world.database()).pending().first().attempts, 2);
+    EXPECT_EQ(countRequests(server, u"api/attendance/punch-batch"_s), 0);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_EQ(model().queuedCount(), 2);
+    EXPECT_EQ(wx::Outbox(world.database()).pending().first().attempts, 1);
 }
 
 TEST_F(Replay, PunchesLeftInFlightByAnEndedAppAreCountedAndSent) {

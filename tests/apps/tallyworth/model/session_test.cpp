@@ -247,8 +247,10 @@ TEST_F(SignInAndOut, SignOutWithoutNetworkStillSignsOutLocally) {
     const auto left = cookies.cookies();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first().name(), QByteArray("other"));
-    // Nothing else is reset: the queue, today's totals, the form and the error text stay.
-    EXPECT_EQ(model.queuedCount(), 1);
+    // The queued punch stays, out of sight until its owner signs in again; today's
+    // totals, the form and the error text stay too.
+    EXPECT_EQ(model.queuedCount(), 0);
+    EXPECT_EQ(modeltest::outboxEntries(world.database()).size(), 1);
     EXPECT_EQ(model.selectedProjectID(), selected);
     EXPECT_EQ(model.task(), u"Docs"_s);
     EXPECT_EQ(model.dayMinutes(), minutes);

@@ -51,7 +51,7 @@ TEST(PunchTable, IsCreatedByItsMigrationWithItsColumnsAndIndex) {
                     "pragma_index_info(l.name) i WHERE l.origin != 'pk'"_s),
               (Rows{{u"punch_on_at"_s, 0, u"at"_s}}));
     EXPECT_TRUE(query(manager, u"SELECT * FROM pragma_foreign_key_list('punch')"_s).isEmpty());
-    EXPECT_EQ(applied(manager), (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s}));
+    EXPECT_EQ(applied(manager), (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s, u"v3.time.queued-punch"_s}));
 }
 
 TEST(PunchTable, IsSkippedWhereItsMigrationIsRecorded) {
@@ -65,7 +65,7 @@ TEST(PunchTable, IsSkippedWhereItsMigrationIsRecorded) {
     wx::DatabaseManager again(path);
     EXPECT_NO_THROW(again.migrate(tallyworth::registerPunchMigration));
     EXPECT_NO_THROW(again.migrate(tallyworth::registerPunchMigration));
-    EXPECT_EQ(applied(again), (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s}));
+    EXPECT_EQ(applied(again), (QStringList{u"v1.outbox"_s, u"v2.time.punch"_s, u"v3.time.queued-punch"_s}));
     EXPECT_EQ(query(again, u"SELECT eventId FROM punch"_s), (Rows{{u"42-in"_s}}));
 }
 

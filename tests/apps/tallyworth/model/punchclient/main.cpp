@@ -1,13 +1,25 @@
 // A time clock without a window, for the reliability test, which kills it at random
 // moments and starts it again on the same folder.
-//   punchclient queue  FOLDER SERVICE_URL PROJECT_ID COUNT   punches COUNT times (in, out, ...)
+//   punchclient queue  FOLDER SERVICE_URL EMAIL PROJECT_ID COUNT
+//                                                            punches COUNT times (in, out, ...)
+//                                                            as the user EMAIL had signed in
+//                                                            before
 //   punchclient replay FOLDER SERVICE_URL EMAIL PASSWORD     signs in, then the network
 //                                                            comes back: the queue is replayed
+//   punchclient punch  FOLDER SERVICE_URL EMAIL PASSWORD PROJECT_ID COUNT
+//                                                            signs in and punches COUNT times
+//                                                            against the service, whatever it
+//                                                            does, then waits until nothing
+//                                                            of the user's is left to send
 // Exits 0 when the work is done.
 #include "modelworld.h"
 
+#include "tallyworth/model/caches.h"
+#include "tallyworth/model/punchqueue.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
+#include <QMap>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,6 +28,20 @@ using namespace Qt::Literals::StringLiterals;
 using tallyworth::TimeStore;
 
 namespace {
+
+QCoro::Task<bool> signIn(TimeStore& model, const QString& email, const QString& password) {
+    co_await model.signIn(email, password);
+    if (model.phase() == TimeStore::Phase::ready)
+        co_return true;
+    std::fprintf(stderr, "sign-in failed: %s\n", qUtf8Printable(model.lastError().value_or(u""_s)));
+    co_return false;
+}
+
+// Lets a replay that a punch or a sign-in started end before the client quits.
+QCoro::Task<void> settle(TimeStore& model) {
+    while (model.isReplaying())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+}
 
 QCoro::Task<int> queue(TimeStore& model, qint64 project, int count) {
     model.setSelectedProjectID(project);
@@ -32,17 +58,14 @@ QCoro::Task<int> queue(TimeStore& model, qint64 project, int count) {
             co_return 1;
         }
     }
+    co_await settle(model);
     co_return 0;
 }
 
 QCoro::Task<int> replay(modeltest::ModelWorld& world, QString email, QString password) {
     TimeStore& model = world.model();
-    co_await model.signIn(email, password);
-    if (model.phase() != TimeStore::Phase::ready) {
-        std::fprintf(stderr, "sign-in failed: %s\n",
-                     qUtf8Printable(model.lastError().value_or(u""_s)));
+    if (!co_await signIn(model, email, password))
         co_return 1;
-    }
     // Offline, online (the replay and the refreshes) and offline again: the last change is
     // taken only once the follow-up of the one before has ended.
     int changes = 0;
@@ -52,6 +75,29 @@ QCoro::Task<int> replay(modeltest::ModelWorld& world, QString email, QString pas
     world.reportNetwork(false);
     while (changes < 3)
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_await settle(model);
+    co_return 0;
+}
+
+QCoro::Task<int> punch(modeltest::ModelWorld& world, QString email, QString password,
+                       qint64 project, int count) {
+    TimeStore& model = world.model();
+    model.setRetryBackoff(std::chrono::milliseconds(20), std::chrono::milliseconds(200));
+    if (!co_await signIn(model, email, password))
+        co_return 1;
+    model.setSelectedProjectID(project);
+    model.setTask(u"Reliability"_s);
+    for (int i = 0; i < count; ++i) {
+        if (model.isClockedIn())
+            co_await model.clockOut();
+        else
+            co_await model.clockIn();
+    }
+    const tallyworth::PunchQueue queued(world.database());
+    const QString owner = email.toCaseFolded();
+    while (!queued.dueIdsOf(owner).isEmpty())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await settle(model);
     co_return 0;
 }
 
@@ -65,11 +111,16 @@ QCoro::Task<void> runThenQuit(QCoro::Task<int> work, int* exitCode) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6 || (args[1] != u"queue"_s && args[1] != u"replay"_s)) {
-        std::fprintf(stderr, "usage: punchclient queue|replay FOLDER SERVICE_URL ...\n");
+    const QString mode = args.value(1);
+    const QMap<QString, int> argumentCounts{{u"queue"_s, 7}, {u"replay"_s, 6}, {u"punch"_s, 8}};
+    if (argumentCounts.value(mode) != args.size()) {
+        std::fprintf(stderr, "usage: punchclient queue|replay|punch FOLDER SERVICE_URL ...\n");
         return 2;
     }
     modeltest::ModelWorld world(args[2], QUrl(args[3]));
+    if (mode == u"queue"_s)
+        world.defaults().set(tallyworth::caches::encodeProfile({args[4], args[4], {}, {}, false}),
+                             tallyworth::caches::profileKey);
     world.open();
     // Tells the test that the work begins now, so that its kills fall into the work.
     std::printf("started\n");
@@ -77,8 +128,10 @@ int main(int argc, char** argv) {
 
     int exitCode = 1;
     QTimer::singleShot(0, [&] {
-        runThenQuit(args[1] == u"queue"_s
-                        ? queue(world.model(), args[4].toLongLong(), args[5].toInt())
+        runThenQuit(mode == u"punch"_s
+                        ? punch(world, args[4], args[5], args[6].toLongLong(), args[7].toInt())
+                    : mode == u"queue"_s
+                        ? queue(world.model(), args[5].toLongLong(), args[6].toInt())
                         : replay(world, args[4], args[5]),
                     &exitCode);
     });

@@ -7,6 +7,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <QMap>
+
 namespace modeltest {
 
 QStringList requestPaths(const timeservice::testing::TestServer& server) {
@@ -38,6 +40,33 @@ QStringList appliedEventIds(const timeservice::testing::TestServer& server) {
     while (query.executeStep())
         ids.push_back(QString::fromStdString(query.getColumn(0).getString()));
     return ids;
+}
+
+QList<WorkSession> workSessions(const timeservice::testing::TestServer& server) {
+    SQLite::Database db(server.databasePath().toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT punch.id, user.email, clock_in, clock_out FROM punch "
+                                "JOIN user ON user.id = punch.user_id ORDER BY clock_in, punch.id");
+    QList<WorkSession> sessions;
+    while (query.executeStep()) {
+        WorkSession session{query.getColumn(0).getInt64(),
+                            QString::fromStdString(query.getColumn(1).getString()),
+                            query.getColumn(2).getDouble(), std::nullopt};
+        if (!query.getColumn(3).isNull())
+            session.clockOut = query.getColumn(3).getDouble();
+        sessions.push_back(session);
+    }
+    return sessions;
+}
+
+bool haveOverlaps(const QList<WorkSession>& sessions) {
+    QMap<QString, const WorkSession*> previous;
+    for (const WorkSession& session : sessions) {
+        const WorkSession* before = previous.value(session.email);
+        if (before && (!before->clockOut || *before->clockOut > session.clockIn))
+            return true;
+        previous.insert(session.email, &session);
+    }
+    return false;
 }
 
 qsizetype workSessionCount(const timeservice::testing::TestServer& server) {

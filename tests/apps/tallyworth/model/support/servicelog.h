@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 // What the stand-in time service saw and keeps, for checks.
 namespace modeltest {
 
@@ -18,6 +20,20 @@ bool waitForRequests(const timeservice::testing::TestServer& server, const QStri
 // and its work sessions (one per applied clock-in).
 QStringList appliedEventIds(const timeservice::testing::TestServer& server);
 qsizetype workSessionCount(const timeservice::testing::TestServer& server);
+
+// One work session in the service's records.
+struct WorkSession {
+    qint64 id = 0;
+    QString email;
+    double clockIn = 0;
+    std::optional<double> clockOut;
+};
+
+// Every work session the service holds, by clock-in time.
+QList<WorkSession> workSessions(const timeservice::testing::TestServer& server);
+// Two sessions of one person that share a moment, or an open session that is not that
+// person's last: what a doubled or misplaced punch leaves behind.
+bool haveOverlaps(const QList<WorkSession>& sessions);
 
 // Forgets every cookie of the shared cookie store.
 void clearSharedCookies();

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stop_token>
@@ -34,6 +35,10 @@ public:
     // return to pending; the entry it stopped at is broadcast as deferred), CancellationError when token is stopped (checked before each batch), and
     // the database layer's errors.
     QCoro::Task<void> replayAll(std::stop_token token = {});
+    // The same, for the entries that isDue accepts only; the others are neither sent nor
+    // changed (an app replays the writes of the signed-in person alone).
+    using EntryFilter = std::function<bool(const PendingMutation&)>;
+    QCoro::Task<void> replayAll(EntryFilter isDue, std::stop_token token = {});
 
     // A new stream of the outcomes of replays from now on, for this caller alone. The
     // engine never finishes it; ending it from the consumer's side unregisters it soon

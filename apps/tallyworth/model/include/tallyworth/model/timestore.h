@@ -2,6 +2,8 @@
 
 #include "tallyworth/api/punchevent.h"
 #include "tallyworth/api/timerecords.h"
+#include "tallyworth/api/timeresponses.h"
+#include "tallyworth/model/punchqueue.h"
 
 #include "wexfield/core/asyncstream.h"
 #include "wexfield/core/date.h"
@@ -14,8 +16,10 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +31,7 @@ class UserDefaults;
 
 namespace wx {
 class HTTPClient;
+class ReplayOutcome;
 class SyncEngine;
 } // namespace wx
 
@@ -52,9 +57,12 @@ namespace tallyworth {
 //   openPunch          undefined, or {id, workDate, clockIn, clockOut, breakMinutes,
 //                      totalMinutes, status, projectId, task}; clockIn and clockOut are
 //                      Date values
-//   queuedOpenEvent    undefined, or {eventId, direction, at, projectId, task}; at is a Date
-//   isClockedIn        an open punch or a queued clock-in exists
-//   queuedCount, dayMinutes, sessions   whole numbers
+//   queuedOpenEvent    undefined, or {eventId, direction, at, projectId, task}; at is a Date:
+//                      the signed-in user's last punch still to be sent, when a clock-in
+//   isClockedIn        that user's last punch still to be sent is a clock-in; without
+//                      one, the service's open punch exists
+//   queuedCount        that user's queued punches, refused ones included
+//   dayMinutes, sessions   whole numbers
 //   isOnline           the latest network state is online
 //   lastError          undefined, or the error text (possibly empty)
 //   isBusy             a sign-in or punch is running
@@ -121,7 +129,7 @@ public:
     void setSelectedProjectID(std::optional<qint64> id);
     void setTask(const QString& task);
 
-    // An open punch or a clock-in queued offline.
+    // The last punch still to be sent decides; without one, the service's open punch.
     bool isClockedIn() const;
     // Today's booked minutes plus the running part of the open or queued session.
     double workedToday(wx::Date now) const;
@@ -136,7 +144,17 @@ public:
     QCoro::Task<void> clockOut();
     QCoro::Task<void> refreshProjects();
     QCoro::Task<void> refreshToday();
+    // Sends the signed-in user's queued punches; a call during a replay makes the running
+    // replay take one more pass instead. Every trigger goes through it: start-up and
+    // sign-in with something queued, any successful exchange with the service, the
+    // network coming back, and the retry timer while a replay stopped short.
     QCoro::Task<void> replayQueue();
+
+    // The retry timer's waits: first after a replay stopped short, doubling to longest,
+    // each jittered; a replay that ends sets it back to first.
+    void setRetryBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+    bool isRetryScheduled() const { return retryTimer_.isActive(); }
+    bool isReplaying() const { return replaying_; }
 
     // For the screens: each starts its operation on the next turn of the event loop.
     Q_INVOKABLE void startBootstrap();
@@ -172,7 +190,7 @@ private:
     void setUser(std::optional<TimeUser> user);
     void setProjects(QList<TimeProject> projects);
     void setOpenPunch(std::optional<ServerPunch> punch);
-    void setQueuedOpenEvent(std::optional<PunchEvent> event);
+    void setQueuedLast(std::optional<PunchEvent> event);
     void setQueuedCount(qint64 count);
     void setDayMinutes(qint64 minutes);
     void setSessions(qint64 sessions);
@@ -193,22 +211,38 @@ private:
     void persistProfile(const TimeUser& user);
     void persistQueueState();
     void refreshQueuedCount();
+    // The signed-in user as the owner of queued punches: the e-mail, case-folded.
+    std::optional<QString> ownerKey() const;
+    bool hasDuePunches() const;
 
     template <class Request>
     QCoro::Task<void> performPunch(Request request, wx::Punch::Direction direction);
+    QCoro::Task<void> settleUnanswered(wx::Punch::Direction direction, std::optional<QString> owner,
+                                       std::optional<ServerPunch> openBefore);
     void mirror(const ServerPunch& punch, wx::Punch::Direction direction);
-    void queueOffline(wx::Punch::Direction direction);
+    void queueOffline(wx::Punch::Direction direction, const std::optional<QString>& owner);
     void deleteServiceCookies();
 
+    QCoro::Task<bool> loadToday();
+    void applyToday(TodayResponse today);
+    void noteServiceReached();
+    void requestReplay();
+    QCoro::Task<void> replayPass();
+    void scheduleRetry();
+    void recordOutcome(const wx::ReplayOutcome& outcome);
     QCoro::Task<void> refreshProjectsAndToday();
     QCoro::Task<void> followNetworkState(wx::NetworkState state);
     static QCoro::Task<void> observeReachability(QPointer<TimeStore> model,
                                                  NetworkStates networkStates, std::stop_token stop);
+    static QCoro::Task<void> observeReplayOutcomes(QPointer<TimeStore> model,
+                                                   wx::AsyncStream<wx::ReplayOutcome> outcomes,
+                                                   std::stop_token stop);
 
     wx::DatabaseManager database_;
     std::shared_ptr<wx::HTTPClient> client_;
     os::UserDefaults& profileStore_;
     wx::Outbox outbox_;
+    PunchQueue punchQueue_;
     std::shared_ptr<wx::SyncEngine> syncEngine_;
 
     Phase phase_ = Phase::signedOut;
@@ -216,6 +250,8 @@ private:
     QList<TimeProject> projects_;
     std::optional<ServerPunch> openPunch_;
     std::optional<PunchEvent> queuedOpenEvent_;
+    // The signed-in user's last queued punch still to be sent.
+    std::optional<PunchEvent> queuedLast_;
     qint64 queuedCount_ = 0;
     qint64 dayMinutes_ = 0;
     qint64 sessions_ = 0;
@@ -225,7 +261,16 @@ private:
     std::optional<qint64> selectedProjectID_;
     QString task_;
 
-    // Ends the reachability loop when the model goes.
+    // The replay loop: running, asked for one more pass, and whose punches it sends.
+    bool replaying_ = false;
+    bool replayWanted_ = false;
+    std::optional<QString> replayOwner_;
+    QTimer retryTimer_;
+    std::chrono::milliseconds firstRetry_{std::chrono::seconds(5)};
+    std::chrono::milliseconds longestRetry_{std::chrono::minutes(5)};
+    std::chrono::milliseconds nextRetry_ = firstRetry_;
+
+    // Ends the reachability and outcome loops when the model goes.
     std::stop_source reachabilityStop_;
 };
 
