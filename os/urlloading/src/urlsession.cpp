@@ -2,6 +2,7 @@
 
 #include "os/urlloading/httpurlresponse.h"
 #include "atmostonce.h"
+#include "exchangeguard.h"
 #include "replyerror.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,6 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 
 namespace os {
 
@@ -34,12 +33,6 @@ bool isValidField(const QString& name, const QString& value) {
         && !value.contains(u'\r') && !value.contains(u'\n') && !value.contains(QChar(u'\0'));
 }
 
-int transferTimeoutMilliseconds(double seconds) {
-    if (!(seconds > 0))
-        return 0; // no time-out
-    return int(std::min<double>(INT_MAX, std::max(1.0, std::ceil(seconds * 1000))));
-}
-
 QNetworkRequest networkRequest(const URLRequest& request) {
     if (!request.url.isValid() || request.url.scheme().isEmpty())
         throw URLError(URLError::Code::badURL);
@@ -49,7 +42,7 @@ QNetworkRequest networkRequest(const URLRequest& request) {
             throw URLError(URLError::Code::badURL, QStringLiteral("invalid header field"));
         result.setRawHeader(name.toUtf8(), value.toUtf8());
     }
-    result.setTransferTimeout(transferTimeoutMilliseconds(request.timeoutInterval));
+    putRedirectsToTheGuard(result);
     return result;
 }
 
@@ -102,6 +95,7 @@ QCoro::Task<URLSession::DataResult> URLSession::data(URLRequest request, std::st
     if (token.stop_requested())
         throw URLError(URLError::Code::cancelled);
     ReplyPointer reply(start(*manager_, outgoing, request));
+    ExchangeGuard guard(*reply, request.timeoutInterval, maximumAnswerBytes);
 
     // Read on this thread only: set by the queued abort, read once the reply finished.
     auto abortedByCaller = std::make_shared<bool>(false);
@@ -123,10 +117,12 @@ QCoro::Task<URLSession::DataResult> URLSession::data(URLRequest request, std::st
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
+    if (guard.failure() && !*abortedByCaller)
+        throw *guard.failure();
     if (error != QNetworkReply::NoError && (!status.isValid() || breaksExchange(error)))
         throw urlErrorFor(error, *abortedByCaller);
 
-    DataResult result{reply->readAll(), nullptr};
+    DataResult result{guard.takeBody(), nullptr};
     if (status.isValid())
         result.response = std::make_shared<HTTPURLResponse>(reply->url(), status.toLongLong(),
                                                             headerFields(*reply));

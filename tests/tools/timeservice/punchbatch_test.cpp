@@ -132,13 +132,15 @@ TEST_F(PunchBatchTest, EventsThatCannotApplyAreRejectedOneByOne) {
         event("g", "in", nine, project, "Ops"),            // applies
         event("h", "in", nine + 60, project, "Ops"),       // already in
         event("i", "out", nine - 60),                      // before its clock-in
+        event("j", "in", nine, project, std::string(501, 't').c_str()), // task too long
     })))["results"];
-    ASSERT_EQ(results.size(), 9u);
+    ASSERT_EQ(results.size(), 10u);
     const std::vector<std::string> errors = {"Not clocked in.",   "Unknown project.",
                                              "Unknown project.",  "A clock-in needs a task.",
                                              "Unknown direction.", "The punch time is out of range.",
                                              "",                  "Already clocked in.",
-                                             "The clock-out is earlier than the clock-in."};
+                                             "The clock-out is earlier than the clock-in.",
+                                             "The task must be at most 500 characters."};
     for (std::size_t i = 0; i < errors.size(); ++i) {
         SCOPED_TRACE(results[i].dump());
         EXPECT_EQ(results[i]["status"], errors[i].empty() ? "applied" : "rejected");

@@ -38,7 +38,7 @@ TEST_F(ServiceTest, ClockInAndOutShowInToday) {
     EXPECT_EQ(open["status"], "open");
     EXPECT_EQ(open["work_date"], today());
     EXPECT_EQ(open["project_id"], project);
-    EXPECT_EQ(open["task"], "Write docs");
+    EXPECT_EQ(open["task"], "  Write docs ") << "kept as sent";
     EXPECT_GE(open["clock_in"].get<double>(), before - 0.001);
     EXPECT_FALSE(open.contains("clock_out"));
 
@@ -90,6 +90,8 @@ TEST_F(ServiceTest, ClockInInputIsChecked) {
         {dump({{"project_id", mine}, {"task", " \t "}}), 400, "\"task\" must not be empty."},
         {dump({{"project_id", notMine}, {"task", "t"}}), 400, "Unknown project."},
         {dump({{"project_id", 999999}, {"task", "t"}}), 400, "Unknown project."},
+        {dump({{"project_id", mine}, {"task", std::string(501, 't')}}), 400,
+         "\"task\" must be at most 500 characters."},
     };
     for (const auto& [body, status, message] : cases) {
         const PlainReply reply = post(u"api/attendance/clock-in"_s, body, cookie);
@@ -98,4 +100,24 @@ TEST_F(ServiceTest, ClockInInputIsChecked) {
     }
     EXPECT_EQ(json(get(u"api/attendance/today"_s, cookie))["sessions"], 0) << "nothing was clocked in";
     EXPECT_EQ(post(u"api/attendance/clock-out"_s, "[]", cookie).status, 400);
+}
+
+TEST_F(ServiceTest, ATaskIsKeptExactlyAsSentUpToFiveHundredCharacters) {
+    const QByteArray cookie = server.signIn(demo);
+    const std::int64_t mine = projectId(cookie);
+    std::string emoji;
+    for (int i = 0; i < 500; ++i)
+        emoji += "\xF0\x9F\x93\x8B"; // one character, two UTF-16 units
+    const std::vector<std::string> tasks = {"\xEF\xBB\xBFReview", "  Ops \t", emoji, std::string(500, 't')};
+    for (const std::string& task : tasks) {
+        const PlainReply in = post(u"api/attendance/clock-in"_s, dump({{"project_id", mine}, {"task", task}}), cookie);
+        ASSERT_EQ(in.status, 200) << error(in);
+        EXPECT_EQ(json(in)["punch"]["task"], task);
+        EXPECT_EQ(json(get(u"api/attendance/today"_s, cookie))["punch"]["task"], task) << "as stored";
+        ASSERT_EQ(post(u"api/attendance/clock-out"_s, "{}", cookie).status, 200);
+    }
+    const PlainReply tooLong =
+        post(u"api/attendance/clock-in"_s, dump({{"project_id", mine}, {"task", emoji + "t"}}), cookie);
+    EXPECT_EQ(tooLong.status, 400);
+    EXPECT_EQ(error(tooLong), "\"task\" must be at most 500 characters.");
 }

@@ -28,7 +28,17 @@ QString failure(const QByteArray& text) {
     }
 }
 
+// The sample with member added, or in place of the sample's member of that key.
 QByteArray withMember(const char* member) {
+    auto sample = nlohmann::ordered_json::parse(validSample);
+    const auto added = nlohmann::ordered_json::parse("{" + std::string(member) + "}");
+    for (const auto& [key, value] : added.items())
+        sample[key] = value;
+    return QByteArray::fromStdString(sample.dump());
+}
+
+// The sample with member written after its own members, whatever their keys.
+QByteArray withMemberAppended(const char* member) {
     QByteArray text(validSample);
     text.chop(1);
     return text + ", " + member + "}";
@@ -67,7 +77,7 @@ TEST(JSONDecoding, FailsTheWholeRecordForBadRequiredFields) {
     const std::vector<Case> cases = {
         {R"({"display_name": "x", "is_manager": true, "ratio": 1, "created_at": "2024-03-09T07:05:02Z", "mood": "calm", "items": []})",
          u"No value for key \"projectId\""_s},
-        {withMember(R"("project_id": null)"), u""_s}, // duplicate key: the later one wins
+        {withMember(R"("project_id": null)"), u""_s}, // a null required field
         {R"({"project_id": 1.5})", u"Expected a whole number but found 1.5"_s},
         {R"({"project_id": "7"})", u"Expected a whole number but found a string"_s},
         {R"({"project_id": 99999999999999999999})", u"Number"_s},
@@ -122,6 +132,20 @@ TEST(JSONDecoding, MalformedInputIsADecodingErrorNeverACrash) {
         EXPECT_FALSE(description.isEmpty()) << input.left(40).toStdString();
     }
     EXPECT_TRUE(failure("").startsWith(u"The given data was not valid JSON"_s));
+}
+
+TEST(JSONDecoding, AnObjectThatNamesAKeyTwiceIsRefused) {
+    const std::vector<QByteArray> inputs = {
+        withMemberAppended(R"("display_name": "Eve")"),
+        withMemberAppended(R"("unknown_key": 1)"),
+        R"({"items": [{"name": "a", "name": "b", "count": 1}]})",
+        R"({"unknown_key": {"deep": {"x": 1, "x": 1}}})",
+    };
+    for (const auto& input : inputs)
+        EXPECT_TRUE(failure(input).contains(u"appears twice"_s)) << input.toStdString();
+    // The same key in two objects, and a key equal to a value, are fine.
+    const Sample s = decodeSample(withMember(R"("other": {"display_name": "display_name"})"));
+    EXPECT_EQ(s.displayName, u"Ada"_s);
 }
 
 TEST(JSONDecoding, DatesNeedAStringInOneOfTheTwoForms) {

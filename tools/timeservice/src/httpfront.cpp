@@ -1,5 +1,7 @@
 #include "httpfront.h"
 
+#include "answerwriting.h"
+
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QTcpSocket>
@@ -28,37 +30,6 @@ QString methodText(QHttpServerRequest::Method method) {
     }
 }
 
-QByteArrayView reason(int status) {
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 422: return "Unprocessable Content";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
-    }
-}
-
-void write(QTcpSocket* socket, const Answer& answer, bool closeAfter) {
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status).toByteArray() + "\r\n";
-    for (const auto& [name, value] : answer.headers)
-        bytes += name + ": " + value + "\r\n";
-    bytes += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-    if (closeAfter)
-        bytes += "Connection: close\r\n";
-    bytes += "\r\n" + answer.body;
-    socket->write(bytes);
-    if (closeAfter)
-        socket->disconnectFromHost();
-}
-
 Call toCall(const QHttpServerRequest& request) {
     Call call{methodText(request.method()), request.url().path(), {}, request.body()};
     if (call.path.startsWith(u'/'))
@@ -77,12 +48,12 @@ bool HttpFront::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     const Call call = toCall(request);
     const bool closeAfter = call.header("Connection").value_or(QByteArray()).compare("close", Qt::CaseInsensitive) == 0;
     if (hooks_ && TestHooks::isHookPath(call.path)) {
-        write(socket, hooks_->handle(call), closeAfter);
+        writeAnswer(socket, hooks_->handle(call), closeAfter);
         return true;
     }
     const std::optional<Fault> fault = hooks_ ? hooks_->intercept(call) : std::nullopt;
     if (!fault) {
-        write(socket, serve(call), closeAfter);
+        writeAnswer(socket, serve(call), closeAfter);
         return true;
     }
     std::optional<Answer> handled;
@@ -102,7 +73,7 @@ bool HttpFront::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
 }
 
 void HttpFront::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
-    write(socket, errorAnswer(404, u"Not found."_s), false);
+    writeAnswer(socket, errorAnswer(404, u"Not found."_s), false);
 }
 
 Answer HttpFront::serve(const Call& call) {
@@ -119,11 +90,11 @@ void HttpFront::act(QTcpSocket* socket, const Fault& fault, const std::optional<
     switch (fault.action) {
     case FaultAction::answer: {
         Answer planned{fault.status, fault.headers, fault.body};
-        write(socket, planned, closeAfter);
+        writeAnswer(socket, planned, closeAfter);
         break;
     }
     case FaultAction::pass:
-        write(socket, *handled, closeAfter);
+        writeAnswer(socket, *handled, closeAfter);
         break;
     case FaultAction::drop:
         socket->disconnectFromHost();

@@ -1,5 +1,7 @@
 #include "jsoninput.h"
 
+#include "utf8text.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace timeservice {
@@ -30,7 +32,7 @@ const Json& present(const Json& object, const char* key, const QString& where, c
     return *value;
 }
 
-QString toText(const Json& value) { return QString::fromStdString(value.get<std::string>()); }
+QString toText(const Json& value) { return textFromUtf8(value.get_ref<const std::string&>()); }
 
 } // namespace
 

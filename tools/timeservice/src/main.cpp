@@ -7,6 +7,7 @@
 // on stdout (with --port 0 the port is a free one), then how to sign in. Data lives in
 // DIR/timeservice.sqlite and survives restarts.
 
+#include "guardedlistener.h"
 #include "httpfront.h"
 #include "seed.h"
 #include "service.h"
@@ -86,9 +87,11 @@ int main(int argc, char** argv) {
         }
 
         HttpFront front(service, parser.isSet(testHooks) ? std::make_unique<TestHooks>() : nullptr);
-        const quint16 bound = front.listen(QHostAddress::LocalHost, quint16(listenPort));
-        if (bound == 0)
+        auto* listener = new GuardedListener(&front);
+        if (!listener->listen(QHostAddress::LocalHost, quint16(listenPort)))
             fail(u"cannot listen on 127.0.0.1:%1"_s.arg(listenPort));
+        front.bind(listener);
+        const quint16 bound = listener->serverPort();
         quitOnTerminationSignals();
 
         std::printf("timeservice listening on http://127.0.0.1:%u/\n", unsigned(bound));

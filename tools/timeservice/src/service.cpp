@@ -16,10 +16,22 @@ namespace {
 constexpr QByteArrayView sessionCookie = "tw_session";
 constexpr int sessionSeconds = 30 * 24 * 60 * 60;
 constexpr qsizetype longestKey = 200;
+// In characters (code points); far beyond what a person types as a task.
+constexpr qsizetype longestTask = 500;
 // Instants the service accepts: from 1970 to the end of year 9999.
 constexpr double latestInstant = 253402300799.0;
 
 std::string text(const QString& value) { return value.toStdString(); }
+
+// What is wrong with a task, to follow its name in a message; a task is kept exactly as
+// sent.
+std::optional<QString> taskProblem(const QString& task) {
+    if (task.trimmed().isEmpty())
+        return u"must not be empty."_s;
+    if (QStringView(task).toUcs4().size() > longestTask)
+        return u"must be at most %1 characters."_s.arg(longestTask);
+    return std::nullopt;
+}
 
 Json userJson(const User& user) {
     return Json{{"email", text(user.email)},
@@ -266,9 +278,9 @@ Answer TimeService::today(const Call&, const User& user) {
 Answer TimeService::clockIn(const Call& call, const User& user) {
     const Json body = parseObject(call.body);
     const std::int64_t projectId = requiredInteger(body, "project_id");
-    const QString task = requiredString(body, "task").trimmed();
-    if (task.isEmpty())
-        throw BadInput(u"\"task\" must not be empty."_s);
+    const QString task = requiredString(body, "task");
+    if (const auto problem = taskProblem(task))
+        throw BadInput(u"\"task\" %1"_s.arg(*problem));
     if (!store_.hasProject(user.id, projectId))
         return errorAnswer(400, u"Unknown project."_s);
     if (store_.openPunch(user.id))
@@ -320,11 +332,13 @@ Json TimeService::applyEvent(const Json& event, const QString& where, const User
     Punch applied;
     if (direction == u"in") {
         const auto projectId = optionalInteger(event, "project_id", where);
-        const QString task = optionalString(event, "task", where).value_or(QString()).trimmed();
+        const QString task = optionalString(event, "task", where).value_or(QString());
         if (!projectId || !store_.hasProject(user.id, *projectId))
             return rejected(eventId, u"Unknown project."_s);
-        if (task.isEmpty())
+        if (task.trimmed().isEmpty())
             return rejected(eventId, u"A clock-in needs a task."_s);
+        if (const auto problem = taskProblem(task))
+            return rejected(eventId, u"The task %1"_s.arg(*problem));
         if (open)
             return rejected(eventId, u"Already clocked in."_s);
         // A clock-in stamped before the end of a session already booked would open one

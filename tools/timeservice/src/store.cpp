@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include "utf8text.h"
+
 #include <SQLiteCpp/Statement.h>
 
 #include <cmath>
@@ -82,7 +84,7 @@ void bindBlob(SQLite::Statement& statement, int index, const QByteArray& value) 
     statement.bind(index, value.constData(), int(value.size()));
 }
 
-QString readText(const SQLite::Column& column) { return QString::fromStdString(column.getString()); }
+QString readText(const SQLite::Column& column) { return textFromUtf8(column.getString()); }
 
 std::optional<QString> readOptionalText(const SQLite::Column& column) {
     if (column.isNull())

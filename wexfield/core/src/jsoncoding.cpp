@@ -1,5 +1,9 @@
 #include "wexfield/core/jsoncoding.h"
 
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace wx {
@@ -21,8 +25,29 @@ QString describeKind(const Value& value) {
 }
 
 Value JSONDecoder::parse(const QByteArray& data) {
+    // The parser keeps the last of two members with one key; an answer that names a key
+    // twice is refused instead, so that no reader can be shown the other one.
+    std::vector<std::unordered_set<std::string>> openObjects;
+    const auto refuseRepeatedKeys = [&openObjects](int, Value::parse_event_t event, Value& parsed) {
+        switch (event) {
+        case Value::parse_event_t::object_start:
+            openObjects.emplace_back();
+            break;
+        case Value::parse_event_t::object_end:
+            openObjects.pop_back();
+            break;
+        case Value::parse_event_t::key:
+            if (!openObjects.back().insert(parsed.get_ref<const std::string&>()).second)
+                throw DecodingError(u"The given data was not valid JSON: the key \"%1\" appears twice in one object"_s.arg(
+                    QString::fromStdString(parsed.get_ref<const std::string&>())));
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
     try {
-        return Value::parse(data.cbegin(), data.cend());
+        return Value::parse(data.cbegin(), data.cend(), refuseRepeatedKeys);
     } catch (const nlohmann::json::exception& error) {
         throw DecodingError(u"The given data was not valid JSON: "_s + QString::fromUtf8(error.what()));
     }

@@ -1,6 +1,7 @@
 #include "loopbackserver.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -65,21 +66,57 @@ void LoopbackServer::answer(QTcpSocket* socket, const RecordedRequest& request) 
         socket->disconnectFromHost();
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    for (const auto& [name, value] : reply.headers)
-        head += name + ": " + value + "\r\n";
-    head += "\r\n";
+    QByteArray head;
+    if (reply.rawHead) {
+        head = *reply.rawHead;
+    } else {
+        head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        for (const auto& [name, value] : reply.headers)
+            head += name + ": " + value + "\r\n";
+        head += "\r\n";
+    }
     if (reply.ending == Ending::closeMidBody) {
         socket->write(head + reply.body.left(reply.body.size() / 2));
         socket->disconnectFromHost();
         return;
     }
     socket->write(head + reply.body);
+    if (reply.stream)
+        startStream(socket, *reply.stream);
+}
+
+void LoopbackServer::startStream(QTcpSocket* socket, const ScriptedReply::Stream& stream) {
+    struct State {
+        ScriptedReply::Stream stream;
+        bool scheduled = false; // the next piece waits for its pause
+    };
+    auto state = std::make_shared<State>(State{stream});
+    // The head went first; each piece follows once everything before it has left.
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket, state] {
+        if (socket->bytesToWrite() > 0 || state->scheduled || state->stream.pieces == 0)
+            return;
+        state->scheduled = true;
+        QTimer::singleShot(state->stream.pause, socket, [this, socket, state] {
+            state->scheduled = false;
+            if (state->stream.pieces == 0 || socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (state->stream.pieces > 0)
+                --state->stream.pieces;
+            bytesStreamed_ += socket->write(state->stream.piece);
+        });
+    });
 }
 
 QUrl LoopbackServer::url(const QString& pathAndQuery) const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(pathAndQuery));
+}
+
+QByteArray manyHeaderFields(int count) {
+    QByteArray fields;
+    for (int i = 0; i < count; ++i)
+        fields += "X-Field-" + QByteArray::number(i) + ": value\r\n";
+    return fields;
 }
 
 quint16 closedLoopbackPort() {

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -34,14 +35,35 @@ struct ScriptedReply {
         closeBeforeAnswer,
         closeMidBody, // sends the head and half the body, then closes
     };
+    // Written after the head and body: piece after piece, the next one only when the
+    // last has left for the client (so the server holds one piece at most), with a
+    // pause after each.
+    struct Stream {
+        QByteArray piece;
+        qint64 pieces = -1; // -1: without end
+        std::chrono::milliseconds pause{0};
+    };
+
     int status = 200;
     HeaderList headers;
     QByteArray body;
     Ending ending = Ending::complete;
+    // When set, written instead of the head made of status, headers and body length.
+    std::optional<QByteArray> rawHead = std::nullopt;
+    std::optional<Stream> stream = std::nullopt;
 
     static ScriptedReply endingWith(Ending ending) {
         ScriptedReply reply;
         reply.ending = ending;
+        return reply;
+    }
+    // A 200 answer whose head holds exactly `fields` (each ending with CRLF), then body
+    // and stream.
+    static ScriptedReply raw(const QByteArray& fields, QByteArray body = {}, std::optional<Stream> stream = {}) {
+        ScriptedReply reply;
+        reply.rawHead = "HTTP/1.1 200 OK\r\n" + fields + "\r\n";
+        reply.body = std::move(body);
+        reply.stream = std::move(stream);
         return reply;
     }
 };
@@ -58,14 +80,21 @@ public:
     // http://127.0.0.1:<port> followed by pathAndQuery.
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
     const QList<RecordedRequest>& requests() const { return requests_; }
+    // Bytes of every stream written so far.
+    qint64 bytesStreamed() const { return bytesStreamed_; }
 
 private:
     void answer(QTcpSocket* socket, const RecordedRequest& request);
+    void startStream(QTcpSocket* socket, const ScriptedReply::Stream& stream);
 
     QTcpServer server_;
     Script script_;
     QList<RecordedRequest> requests_;
+    qint64 bytesStreamed_ = 0;
 };
+
+// count header fields "X-Field-<i>: value", each ending with CRLF.
+QByteArray manyHeaderFields(int count);
 
 // A port on 127.0.0.1 where nothing listens.
 quint16 closedLoopbackPort();

@@ -166,6 +166,10 @@ void TestServer::restart() {
 
 bool TestServer::isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
 
+qint64 TestServer::processId() const {
+    return isRunning() ? process_->processId() : 0;
+}
+
 QUrl TestServer::baseURL() const { return QUrl(u"http://127.0.0.1:%1/"_s.arg(port_)); }
 
 QString TestServer::databasePath() const { return dataDir_.filePath(u"timeservice.sqlite"_s); }

@@ -11,7 +11,7 @@
 namespace os {
 
 // One request for URL loading: where, how, which header fields and body, and how long
-// the transfer may stay silent before it counts as timed out.
+// the whole exchange may take before it counts as timed out.
 struct URLRequest {
     static constexpr double defaultTimeoutInterval = 60;
 
@@ -19,8 +19,8 @@ struct URLRequest {
     QString httpMethod = QStringLiteral("GET");
     HTTPHeaderFields allHTTPHeaderFields;
     std::optional<QByteArray> httpBody;
-    // Seconds without any transfer before loading fails with URLError timedOut; 0 or
-    // less waits for ever.
+    // Seconds from the start of loading to the end of the answer before loading fails
+    // with URLError timedOut; 0 or less waits for ever.
     double timeoutInterval = defaultTimeoutInterval;
 
     void setValue(QString value, QString field) {

@@ -25,6 +25,10 @@ public:
         std::shared_ptr<const URLResponse> response;
     };
 
+    // The largest answer body taken in; a larger one fails as URLError
+    // cannotParseResponse before the rest is read.
+    static constexpr qint64 maximumAnswerBytes = 4 * 1024 * 1024;
+
     explicit URLSession(HTTPCookieStorage& cookieStorage, QObject* parent = nullptr);
     ~URLSession() override;
 
@@ -37,8 +41,11 @@ public:
     // Loads request and returns the body and the response; it is sent once the cookie
     // storage has its kept cookies (HTTPCookieStorage::keptCookiesReady). Every HTTP status is an
     // answer; a load that breaks throws URLError. A stop on token aborts the load with
-    // URLError cancelled; a transfer silent for the request's timeoutInterval fails with
-    // URLError timedOut.
+    // URLError cancelled; an exchange that takes longer than the request's
+    // timeoutInterval fails with URLError timedOut. Redirects are followed within the
+    // request's origin only: one to another origin fails with URLError
+    // badServerResponse, and an answer over maximumAnswerBytes or with a header too
+    // large to take in fails with URLError cannotParseResponse.
     QCoro::Task<DataResult> data(URLRequest request, std::stop_token token = {});
 
 private:

@@ -52,6 +52,8 @@ public:
     bool isRunning() const;
 
     quint16 port() const { return port_; }
+    // The running program's process id, 0 when it does not run.
+    qint64 processId() const;
     // "http://127.0.0.1:<port>/"
     QUrl baseURL() const;
     const QList<SeedUser>& users() const { return users_; }

@@ -1,0 +1,81 @@
+#include "guardedlistener.h"
+
+#include "answerwriting.h"
+#include "requestframing.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace timeservice {
+
+namespace {
+
+// After a refusal the client may still be sending; what it sends is read and dropped
+// for a while so that closing does not reset the connection before the client has read
+// the answer.
+constexpr int lingerMs = 2000;
+constexpr qint64 lingerBytes = 1024 * 1024;
+
+QString refusalText(int status) {
+    switch (status) {
+    case 414:
+        return u"The request line is too long."_s;
+    case 431:
+        return u"The request header is too large."_s;
+    case 413:
+        return u"The request body is too large."_s;
+    default:
+        return u"The request needs a Content-Length."_s;
+    }
+}
+
+void refuse(QTcpSocket* socket, int status) {
+    // Qt HttpServer reads no more of this connection.
+    QObject::disconnect(socket, &QIODevice::readyRead, nullptr, nullptr);
+    if (socket->isTransactionStarted())
+        socket->commitTransaction();
+    socket->skip(socket->bytesAvailable());
+    writeAnswer(socket, errorAnswer(status, refusalText(status)), false);
+
+    auto dropped = std::make_shared<qint64>(0);
+    QObject::connect(socket, &QIODevice::readyRead, socket, [socket, dropped] {
+        *dropped += socket->skip(socket->bytesAvailable());
+        if (*dropped > lingerBytes)
+            socket->abort();
+    });
+    // Once the answer is out, the client reads the end of the connection after it.
+    QObject::connect(socket, &QIODevice::bytesWritten, socket, [socket] {
+        if (socket->bytesToWrite() == 0)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    });
+    QTimer::singleShot(lingerMs, socket, [socket] { socket->abort(); });
+}
+
+} // namespace
+
+void GuardedListener::incomingConnection(qintptr descriptor) {
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    // At most one request within bounds waits in memory.
+    socket->setReadBufferSize(RequestFraming::maximumRequestLine +
+                              RequestFraming::maximumHeaderBytes +
+                              RequestFraming::maximumBodyBytes);
+    auto framing = std::make_shared<RequestFraming>();
+    // Connected before Qt HttpServer's reader, so each new byte is seen before Qt takes it.
+    connect(socket, &QIODevice::readyRead, socket, [socket, framing] {
+        if (const auto refusal = framing->take(socket->peek(socket->bytesAvailable())))
+            refuse(socket, *refusal);
+    });
+    addPendingConnection(socket);
+}
+
+} // namespace timeservice
