@@ -1,5 +1,6 @@
 #include "os/pathmonitor/netlinkpathsource.h"
 
+#include "netnamespace.h"
 #include "rtnetlink.h"
 
 #include <QLoggingCategory>
@@ -9,8 +10,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
 namespace os {
 
@@ -33,14 +36,19 @@ struct NetlinkPathSource::Sockets {
     rtnetlink::Socket questions{0};
 };
 
-NetlinkPathSource::NetlinkPathSource() {
+NetlinkPathSource::NetlinkPathSource() : NetlinkPathSource(Options{}) {}
+
+NetlinkPathSource::NetlinkPathSource(Options options)
+    : options_(std::move(options)), home_(std::make_unique<NetNamespace>()),
+      retryDelay_(options_.firstRetryDelay) {
     cancelFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (cancelFd_ < 0)
         throw std::system_error(errno, std::generic_category(), "eventfd");
     try {
-        sockets_ = std::make_unique<Sockets>();
+        openSockets();
     } catch (const std::system_error& error) {
-        qCWarning(pathLog) << "cannot follow the network:" << error.what();
+        blind_ = true;
+        qCWarning(pathLog) << "cannot follow the network for now:" << error.what();
     }
 }
 
@@ -48,17 +56,25 @@ NetlinkPathSource::~NetlinkPathSource() {
     ::close(cancelFd_);
 }
 
+void NetlinkPathSource::openSockets() {
+    home_->run([this] { sockets_ = std::make_unique<Sockets>(); });
+}
+
+NWPath NetlinkPathSource::readPath() const {
+    if (!rtnetlink::hasUsableDefaultRoute(rtnetlink::readSnapshot(sockets_->questions)))
+        return {NWPath::Status::unsatisfied, false, false};
+    return {NWPath::Status::satisfied, metered_.isMetered(), false};
+}
+
 NWPath NetlinkPathSource::currentPath() const {
     if (!sockets_)
         return unobservablePath;
     try {
-        if (!rtnetlink::hasUsableDefaultRoute(rtnetlink::readSnapshot(sockets_->questions)))
-            return {NWPath::Status::unsatisfied, false, false};
+        return readPath();
     } catch (const std::system_error& error) {
         qCWarning(pathLog) << "cannot read the routes:" << error.what();
         return unobservablePath;
     }
-    return {NWPath::Status::satisfied, metered_.isMetered(), false};
 }
 
 std::optional<NWPath> NetlinkPathSource::next() {
@@ -69,16 +85,57 @@ std::optional<NWPath> NetlinkPathSource::next() {
         return currentPath();
     }
     for (;;) {
-        pollfd watched[2] = {{cancelFd_, POLLIN, 0}, {sockets_ ? sockets_->notifications.fd() : -1, POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0 && errno != EINTR) {
-            qCWarning(pathLog) << "stops following the network: poll failed, errno" << errno;
-            return std::nullopt;
+        try {
+            if (!sockets_) {
+                if (!waitBeforeRetry())
+                    return std::nullopt;
+                openSockets();
+                // Changes made while the sockets were gone were not seen: report the path.
+                return readPath();
+            }
+            if (!waitForNotifications())
+                return std::nullopt;
+            if (sockets_->notifications.drainNotifications()) {
+                const NWPath path = readPath();
+                if (std::exchange(blind_, false))
+                    qCInfo(pathLog) << "follows the network again";
+                retryDelay_ = options_.firstRetryDelay;
+                return path;
+            }
+        } catch (const std::system_error& error) {
+            if (!std::exchange(blind_, true))
+                qCWarning(pathLog) << "lost sight of the network, opening rtnetlink again:" << error.what();
+            sockets_.reset();
+        }
+    }
+}
+
+bool NetlinkPathSource::waitForNotifications() {
+    for (;;) {
+        pollfd watched[2] = {{cancelFd_, POLLIN, 0}, {sockets_->notifications.fd(), POLLIN, 0}};
+        const int fault = options_.waitFault ? options_.waitFault() : 0;
+        if (fault != 0)
+            throw std::system_error(fault, std::generic_category(), "poll (injected)");
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category(), "poll");
         }
         if (cancelled_)
-            return std::nullopt;
-        if (watched[1].revents != 0 && sockets_->notifications.drainNotifications())
-            return currentPath();
+            return false;
+        // Errors of the socket (also a lost notification) come out when it is read.
+        if (watched[1].revents != 0)
+            return true;
     }
+}
+
+bool NetlinkPathSource::waitBeforeRetry() {
+    const auto delay = retryDelay_;
+    retryDelay_ = std::min(retryDelay_ * 2, options_.maxRetryDelay);
+    pollfd cancelled = {cancelFd_, POLLIN, 0};
+    if (::poll(&cancelled, 1, int(delay.count())) < 0 && errno != EINTR)
+        std::this_thread::sleep_for(delay); // keep the back-off even then
+    return !cancelled_;
 }
 
 void NetlinkPathSource::cancel() {

@@ -156,6 +156,8 @@ bool Socket::drainNotifications() {
             any = true; // notifications were lost: something changed
         } else if (received < 0 && errno == EINTR) {
             continue;
+        } else if (received < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            throwErrno("recv(AF_NETLINK)");
         } else {
             return any;
         }

@@ -24,7 +24,8 @@ public:
     void dump(std::uint16_t type, std::uint8_t family,
               const std::function<void(const nlmsghdr&)>& onMessage);
     // Reads, without waiting, every notification that is queued. Returns whether there was
-    // any, or whether some were lost because the queue overflowed.
+    // any, or whether some were lost because the queue overflowed. Throws std::system_error
+    // when the socket fails.
     bool drainNotifications();
 
 private:

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <thread>
+
 using Status = os::NWPath::Status;
 
 namespace {
@@ -85,4 +88,53 @@ TEST(NetlinkPathSource, NextGivesNothingOnceCancelledEvenWhileWaiting) {
 
     EXPECT_FALSE(afterCancel.has_value());
     EXPECT_FALSE(source->next().has_value());
+}
+
+TEST(NetlinkPathSource, AFailedWaitReopensTheSocketsInTheSameNamespaceAndKeepsReporting) {
+    QString reason;
+    const auto ns = NetworkNamespace::create(reason);
+    if (!ns)
+        GTEST_SKIP() << reason.toStdString();
+    ASSERT_TRUE(ns->ip(args("route add default via 10.77.0.2 dev wxa")));
+    int failures = 0; // next() runs on this thread: no other thread reads it
+    os::NetlinkPathSource::Options options;
+    options.firstRetryDelay = std::chrono::milliseconds(1);
+    options.maxRetryDelay = std::chrono::milliseconds(4);
+    options.waitFault = [&failures] { return failures-- > 0 ? EBADF : 0; };
+    const auto source = ns->inside([&] { return std::make_shared<os::NetlinkPathSource>(options); });
+    const auto statusOfNext = [&]() -> std::optional<Status> {
+        const auto path = source->next();
+        return path ? std::optional(path->status) : std::nullopt;
+    };
+    ASSERT_EQ(statusOfNext(), Status::satisfied);
+
+    // The route goes while the source cannot see it. Each failed wait reopens the sockets
+    // and reports the path again, read in the namespace (the host keeps its own routes).
+    failures = 3;
+    ASSERT_TRUE(ns->ip(args("route del default")));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(statusOfNext(), Status::unsatisfied) << "after failure " << i + 1;
+
+    // The reopened notification socket sees the next change.
+    ASSERT_TRUE(ns->ip(args("route add default via 10.77.0.2 dev wxa")));
+    EXPECT_EQ(statusOfNext(), Status::satisfied);
+
+    source->cancel();
+    EXPECT_EQ(statusOfNext(), std::nullopt);
+}
+
+TEST(NetlinkPathSource, CancelEndsTheWaitBeforeReopening) {
+    os::NetlinkPathSource::Options options;
+    options.firstRetryDelay = std::chrono::hours(1);
+    options.maxRetryDelay = std::chrono::hours(1);
+    options.waitFault = [] { return ENOMEM; };
+    os::NetlinkPathSource source(options);
+    ASSERT_TRUE(source.next().has_value());
+
+    std::optional<os::NWPath> afterCancel = os::NWPath{};
+    std::thread waiter([&] { afterCancel = source.next(); }); // fails, then waits an hour
+    source.cancel();
+    waiter.join();
+
+    EXPECT_FALSE(afterCancel.has_value());
 }

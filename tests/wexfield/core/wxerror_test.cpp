@@ -22,6 +22,12 @@ TEST(WXErrorEquality, ComparesCaseAndValues) {
         {WXError::retriesExhausted(503), WXError::retriesExhausted(502), false},
         {WXError::retriesExhausted(503), WXError::retriesExhausted(std::nullopt), false},
         {WXError::transport(u"a"_s), WXError::transport(u"b"_s), false},
+        // A precomposed and a decomposed letter are the same text.
+        {WXError::transport(u"caf\u00e9"_s), WXError::transport(u"cafe\u0301"_s), true},
+        {WXError::decoding(u"\u00e9"_s), WXError::decoding(u"e\u0301"_s), true},
+        {WXError::badRequest(u"\u00e9"_s), WXError::badRequest(u"e\u0301"_s), true},
+        {WXError::transport(u"\u00e9"_s), WXError::transport(u"e"_s), false},
+        {WXError::transport(u"\u00e9"_s), WXError::decoding(u"e\u0301"_s), false},
         {WXError::decoding(u"a"_s), WXError::badRequest(u"a"_s), false},
         {WXError::offline(), WXError::offline(), true},
         {WXError::offline(), WXError::unauthorized(), false},

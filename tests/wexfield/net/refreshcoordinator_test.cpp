@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -168,4 +169,23 @@ TEST(RefreshCoordinator, ACallerResumedByAnEndedRunCanStartTheNextRun) {
     refresh.succeed();
     ASSERT_TRUE(wxtest::waitUntil([&] { return again.done; }));
     EXPECT_EQ(refresh.runs, 2);
+}
+
+TEST(RefreshCoordinator, CallersOfADestroyedCoordinatorStillGetTheRunsOutcome) {
+    for (const std::optional<WXError>& ending :
+         {std::optional<WXError>(), std::optional(WXError::offline())}) {
+        SCOPED_TRACE(ending ? "failing run" : "successful run");
+        ScriptedRefresh refresh;
+        auto coordinator = std::make_unique<RefreshCoordinator>(refresh.operation());
+        Outcome starter, joiner;
+        call(coordinator.get(), &starter);
+        call(coordinator.get(), &joiner);
+        coordinator.reset();
+
+        ending ? refresh.fail(*ending) : refresh.succeed();
+        ASSERT_TRUE(wxtest::waitUntil([&] { return starter.done && joiner.done; }));
+        EXPECT_EQ(refresh.runs, 1);
+        EXPECT_EQ(starter.error, ending);
+        EXPECT_EQ(joiner.error, ending);
+    }
 }

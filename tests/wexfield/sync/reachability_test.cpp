@@ -2,9 +2,13 @@
 #include "wexfield/core/wxlog.h"
 #include "wxtest/async.h"
 
+#include "os/pathmonitor/netlinkpathsource.h"
 #include "os/pathmonitor/scriptedpathsource.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
 
 using namespace Qt::Literals::StringLiterals;
 using os::NWPath;
@@ -127,6 +131,24 @@ TEST(Reachability, StreamsOfTwoCallsFollowTheirOwnMonitors) {
 TEST(Reachability, TheHostsNetworkGivesAFirstStateAtOnce) {
     auto stream = wx::Reachability::states();
     EXPECT_EQ(wxtest::run(take(stream, 1)).size(), 1u);
+}
+
+TEST(Reachability, TheStreamGoesOnWhenTheNetlinkSocketFails) {
+    // The first two waits for a change fail; the monitor's thread asks, so the count is
+    // shared.
+    auto failures = std::make_shared<std::atomic_int>(2);
+    os::NetlinkPathSource::Options options;
+    options.firstRetryDelay = std::chrono::milliseconds(1);
+    options.maxRetryDelay = std::chrono::milliseconds(4);
+    options.waitFault = [failures] { return failures->fetch_sub(1) > 0 ? EIO : 0; };
+    auto stream = wx::Reachability::states(std::make_shared<os::NetlinkPathSource>(options));
+
+    // The path at once, then after each failure the socket is reopened and the host's
+    // path stated again.
+    const auto seen = wxtest::run(take(stream, 3));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seen[2], seen[0]);
 }
 
 TEST(Reachability, QueueLabelIsUnderTheKitsSubsystem) {

@@ -59,21 +59,23 @@ RefreshCoordinator::RefreshCoordinator(Refresh refresh)
 RefreshCoordinator::~RefreshCoordinator() = default;
 
 QCoro::Task<void> RefreshCoordinator::refreshSession() {
-    if (auto running = inFlight_) {
+    if (auto running = state_->inFlight) {
         co_await running->outcome();
         co_return;
     }
     auto run = std::make_shared<Run>();
-    inFlight_ = run;
+    state_->inFlight = run;
     // The starter clears the run when its wait ends, whether the refresh succeeded or failed.
+    // It resumes after the wait, when the coordinator may be gone: it holds only the state,
+    // and that weakly.
     struct ClearWhenDone {
-        RefreshCoordinator* owner;
+        std::weak_ptr<State> state;
         std::shared_ptr<Run> run;
         ~ClearWhenDone() {
-            if (owner->inFlight_ == run)
-                owner->inFlight_.reset();
+            if (auto alive = state.lock(); alive && alive->inFlight == run)
+                alive->inFlight.reset();
         }
-    } clear{this, run};
+    } clear{state_, run};
     perform(refresh_, run);
     co_await run->outcome();
 }

@@ -1,13 +1,16 @@
 // Building the model: the database under the data folder, its in-memory stand-in, the
 // app's migration, and the model of the running app.
 #include "modelworld.h"
+#include "servicelog.h"
 
 #include "tallyworth/model/caches.h"
-
+#include "tallyworth/model/defaultclient.h"
 #include "tallyworth/model/timedatabase.h"
 
 #include "wexfield/store/databasemigrator.h"
 #include "wexfield/store/outbox.h"
+
+#include "timeservice/testing/testserver.h"
 
 #include <wxtest/async.h>
 
@@ -128,5 +131,24 @@ TEST(ModelConstruction, TheLiveModelUsesTheDataAndConfigLocations) {
     EXPECT_TRUE(model->lastError()->startsWith(u"Disk store unavailable: "_s))
         << model->lastError()->toStdString();
     EXPECT_GT(model->lastError()->size(), QStringLiteral("Disk store unavailable: ").size());
+    letGo(std::move(model));
+}
+
+TEST(ModelConstruction, TheLiveModelTalksToTheServiceAddressItIsGiven) {
+    QTemporaryDir data;
+    QTemporaryDir config;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    timeservice::testing::TestServer server;
+    modeltest::clearSharedCookies();
+
+    std::unique_ptr<TimeStore> model = TimeStore::live(tallyworth::makeDefaultClient(server.baseURL()));
+    const timeservice::SeedUser& user = server.users().first();
+    wxtest::run(model->signIn(user.email, user.password));
+
+    EXPECT_EQ(model->phase(), TimeStore::Phase::ready);
+    EXPECT_EQ(model->user()->email, user.email);
+    EXPECT_TRUE(modeltest::requestPaths(server).contains(u"api/login"_s))
+        << modeltest::requestPaths(server).join(u", "_s).toStdString();
     letGo(std::move(model));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wexfield/core/text.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,7 +17,8 @@ class URLError;
 namespace wx {
 
 // The kit's common error: the kit throws it for its own failures and callers inspect
-// it by case. It carries no text for people; the app composes that.
+// it by case. It carries no text for people; the app composes that. Equal by case and
+// values; descriptions compare by canonical equivalence, as record texts do.
 class WXError : public std::exception {
 public:
     struct Http {
@@ -25,11 +28,11 @@ public:
     };
     struct Decoding {
         QString description;
-        bool operator==(const Decoding&) const = default;
+        bool operator==(const Decoding& other) const { return textEqual(description, other.description); }
     };
     struct BadRequest {
         QString description;
-        bool operator==(const BadRequest&) const = default;
+        bool operator==(const BadRequest& other) const { return textEqual(description, other.description); }
     };
     struct RetriesExhausted {
         std::optional<std::int64_t> lastStatus;
@@ -37,7 +40,7 @@ public:
     };
     struct Transport {
         QString description;
-        bool operator==(const Transport&) const = default;
+        bool operator==(const Transport& other) const { return textEqual(description, other.description); }
     };
     struct Offline {
         bool operator==(const Offline&) const = default;

@@ -12,8 +12,8 @@ namespace wx {
 // a new one. Nothing is remembered of earlier runs.
 //
 // The run belongs to no caller: a caller that stops waiting for its task neither
-// cancels the run nor changes what the other callers get. The coordinator must outlive
-// the calls made on it.
+// cancels the run nor changes what the other callers get. The coordinator may be
+// destroyed while a run goes on: its callers still get the run's outcome.
 class RefreshCoordinator {
 public:
     using Refresh = std::function<QCoro::Task<void>()>;
@@ -29,9 +29,13 @@ public:
 
 private:
     class Run;
+    // What a waiting starter clears; it outlives the coordinator when a run does.
+    struct State {
+        std::shared_ptr<Run> inFlight;
+    };
     static QCoro::Task<void> perform(Refresh refresh, std::shared_ptr<Run> run);
 
-    std::shared_ptr<Run> inFlight_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     Refresh refresh_;
 };
 
