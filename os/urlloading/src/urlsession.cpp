@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -78,7 +80,15 @@ URLSession::URLSession(HTTPCookieStorage& cookieStorage, QObject* parent)
     cookieStorage.setParent(owner);
 }
 
-URLSession::~URLSession() = default;
+// A load still waiting for its answer ends now, as a stop would end it: otherwise its
+// caller would wait for ever and keep alive whatever it holds (a replay, a database).
+URLSession::~URLSession() {
+    const QList<QNetworkReply*> replies = manager_->findChildren<QNetworkReply*>();
+    for (const QPointer<QNetworkReply> reply : replies) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+}
 
 URLSession& URLSession::shared() {
     static URLSession* const instance =
