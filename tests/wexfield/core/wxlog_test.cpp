@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace Qt::Literals::StringLiterals;
 using wx::WXLog;
 
@@ -31,4 +33,32 @@ TEST(WXLogLogger, NamesTheCategoryUnderTheKitSubsystem) {
     EXPECT_EQ(logger.categoryName(), QString::fromUtf8(wx::buildsettings::logSubsystem) + u".sync"_s);
     EXPECT_STREQ(logger.category().categoryName(), (logger.categoryName().toUtf8()).constData());
     logger.debug(u"a message that the default rules may drop"_s);
+}
+
+namespace {
+QStringList captured;
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg)
+        captured << QString::fromUtf8(context.category) + u" | "_s + message;
+}
+} // namespace
+
+TEST(WXLogLogger, RecordsAHandledFailureWithItsCause) {
+    struct Case {
+        std::exception_ptr error;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {std::make_exception_ptr(std::runtime_error("disk full")), u"saving: disk full"_s},
+        {std::make_exception_ptr(42), u"saving: unknown error"_s},
+    };
+    const auto logger = WXLog::logger(u"store"_s);
+    for (const auto& c : cases) {
+        captured.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(capture);
+        logger.failure(u"saving"_s, c.error);
+        qInstallMessageHandler(previous);
+        ASSERT_EQ(captured.size(), 1);
+        EXPECT_EQ(captured.first(), logger.categoryName() + u" | "_s + c.expected);
+    }
 }

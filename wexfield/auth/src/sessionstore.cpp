@@ -1,8 +1,10 @@
 #include "wexfield/auth/sessionstore.h"
 
 #include "wexfield/core/jsoncoding.h"
+#include "wexfield/core/outcome.h"
 #include "wexfield/core/text.h"
 #include "wexfield/core/wxerror.h"
+#include "wexfield/core/wxlog.h"
 
 #include <QMetaObject>
 
@@ -11,6 +13,15 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace wx {
+
+namespace {
+
+// The refresh is shared by every caller waiting for it; each awaits it through its own task.
+QCoro::Task<void> awaitShared(std::shared_ptr<QCoro::Task<void>> run) {
+    co_await *run;
+}
+
+} // namespace
 
 const QString SessionStore::storageKey = u"wexfield.session"_s;
 
@@ -89,16 +100,14 @@ QCoro::Task<void> SessionStore::refreshCredentials() {
     // A task can be awaited by any number of callers; each gets its outcome.
     const auto run = std::make_shared<QCoro::Task<void>>(runRefresh(self, *session_));
     refreshTask_ = run;
-    bool failed = false;
-    try {
-        co_await *run;
-    } catch (...) {
-        failed = true;
-    }
-    if (failed)
+    const Completion refresh = co_await attempt(awaitShared(run));
+    if (refresh.error) {
+        static const Logger log = WXLog::logger(u"auth"_s);
+        log.warning(u"Could not refresh the session"_s); // its text may echo a token
         broadcast(SessionEvent::expired());
+    }
     refreshTask_.reset();
-    if (failed)
+    if (refresh.error)
         throw WXError::unauthorized();
 }
 

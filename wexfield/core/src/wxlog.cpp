@@ -29,6 +29,18 @@ void Logger::error(const QString& message) const {
     qCCritical(cat).noquote() << message;
 }
 
+void Logger::failure(const QString& context, const std::exception_ptr& error) const {
+    QString cause;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& known) {
+        cause = QString::fromUtf8(known.what());
+    } catch (...) {
+        cause = u"unknown error"_s;
+    }
+    warning(context + u": "_s + cause);
+}
+
 QString WXLog::subsystem() {
     return QString::fromUtf8(buildsettings::logSubsystem);
 }

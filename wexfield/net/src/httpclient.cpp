@@ -3,6 +3,8 @@
 #include "requesturl.h"
 
 #include "wexfield/core/cancellation.h"
+#include "wexfield/core/outcome.h"
+#include "wexfield/core/wxlog.h"
 
 #include <QRandomGenerator>
 #include <QUuid>
@@ -103,14 +105,13 @@ QCoro::Task<QByteArray> HTTPClient::sendDescribed(RequestDescription request, st
                 throw WXError::http(status, bodyOrNone(std::move(answer.body)));
             if (refreshed || !credentials_)
                 throw WXError::unauthorized();
-            bool refreshFailed = false;
-            try {
-                co_await credentials_->refreshCredentials();
-            } catch (...) {
-                refreshFailed = true; // the refresh's own error says no more than this
-            }
-            if (refreshFailed)
+            const Completion refresh = co_await attempt(credentials_->refreshCredentials());
+            if (refresh.error) {
+                // Its own error says no more than this, and its text may echo a credential.
+                static const Logger log = WXLog::logger(u"net"_s);
+                log.warning(u"Could not refresh the credentials"_s);
                 throw WXError::unauthorized();
+            }
             urlRequest = co_await buildURLRequest(request);
             refreshed = true;
             continue; // this try does not count against maxAttempts

@@ -1,5 +1,6 @@
 #include "wexfield/store/databasemigrator.h"
 
+#include "storelog.h"
 #include "transaction.h"
 #include "wexfield/store/databaseerror.h"
 
@@ -96,6 +97,8 @@ void DatabaseMigrator::apply(Database& db, const Entry& migration) const {
                 try {
                     db.execute(u"PRAGMA foreign_keys = ON"_s);
                 } catch (...) {
+                    storeLog().failure(u"Could not turn foreign keys back on"_s,
+                                       std::current_exception());
                 }
             }
         }

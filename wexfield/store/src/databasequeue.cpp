@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "exclusiveconnection.h"
+#include "storelog.h"
 
 #include <sqlite3.h>
 
@@ -37,6 +38,8 @@ void DatabaseQueue::withReaderConnection(const Body& body) {
                 try {
                     db.execute(u"PRAGMA query_only = OFF"_s);
                 } catch (...) {
+                    storeLog().failure(u"Could not make the connection writable again"_s,
+                                       std::current_exception());
                 }
             }
         } restore{db};

@@ -1,4 +1,5 @@
 #include "transaction.h"
+#include "storelog.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,6 +18,8 @@ void inTransaction(Database& db, TransactionKind kind, const std::function<void(
             try {
                 db.execute(u"ROLLBACK"_s);
             } catch (...) {
+                storeLog().failure(u"Could not roll back a failed transaction"_s,
+                                   std::current_exception());
             }
         }
         throw;

@@ -1,6 +1,7 @@
 #include "wexfield/sync/syncengine.h"
 
 #include "wexfield/core/cancellation.h"
+#include "wexfield/core/outcome.h"
 #include "wexfield/sync/syncplanner.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,19 @@ using namespace Qt::Literals::StringLiterals;
 namespace wx {
 
 namespace {
+
+// Any other failure of an entry counts as one of transport.
+WXError asWXError(const std::exception_ptr& error) {
+    if (std::optional<WXError> wxError = wxErrorOf(error))
+        return std::move(*wxError);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& other) {
+        return WXError::transport(QString::fromUtf8(other.what()));
+    } catch (...) {
+        return WXError::transport(u"unknown error"_s);
+    }
+}
 
 // Clears a flag however the coroutine that set it ends.
 class FlagReset {
@@ -74,17 +88,16 @@ QCoro::Task<void> SyncEngine::replayAll(EntryFilter isDue, std::stop_token token
 // Sending, deleting and reporting an entry form one unit: when deleting fails after the
 // service took the entry, it is rejected and sent again later under its idempotency key.
 QCoro::Task<void> SyncEngine::send(PendingMutation entry) {
-    std::optional<WXError> failure;
-    try {
-        co_await executor_->execute(entry);
-        outbox_.markDone(entry.id);
-    } catch (const WXError& error) {
-        failure = error;
-    } catch (const std::exception& error) {
-        failure = WXError::transport(QString::fromUtf8(error.what()));
-    } catch (...) {
-        failure = WXError::transport(u"unknown error"_s);
+    Completion sent = co_await attempt(executor_->execute(entry));
+    if (!sent.error) {
+        try {
+            outbox_.markDone(entry.id);
+        } catch (...) {
+            sent.error = std::current_exception();
+        }
     }
+    const std::optional<WXError> failure =
+        sent.error ? std::optional(asWXError(sent.error)) : std::nullopt;
     if (!failure) {
         broadcast(ReplayOutcome::applied(std::move(entry)));
         co_return;

@@ -1,9 +1,8 @@
 #include "tallyworth/model/errortext.h"
 
-#include "outcome.h"
-
 #include "tallyworth/api/timerequests.h"
 #include "wexfield/core/jsoncoding.h"
+#include "wexfield/core/outcome.h"
 #include "wexfield/store/databaseerror.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -39,7 +38,7 @@ QString textualDescription(const std::exception_ptr& error) {
 }
 
 QString serviceErrorText(const std::exception_ptr& error) {
-    const std::optional<wx::WXError> wxError = wxErrorOf(error);
+    const std::optional<wx::WXError> wxError = wx::wxErrorOf(error);
     if (!wxError)
         return textualDescription(error);
     if (const auto* http = wxError->as<wx::WXError::Http>(); http && http->body) {

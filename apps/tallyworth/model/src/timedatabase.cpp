@@ -1,6 +1,5 @@
 #include "tallyworth/model/timedatabase.h"
 
-#include "outcome.h"
 #include "tallyworth/model/errortext.h"
 
 #include "wexfield/store/databasemanager.h"
@@ -34,10 +33,6 @@ wx::DatabaseManager openFile(const QString& dataHome) {
 }
 
 wx::DatabaseManager openInMemory() {
-    try {
-        return wx::DatabaseManager::inMemory();
-    } catch (...) {
-    }
     try {
         return wx::DatabaseManager::inMemory();
     } catch (...) {

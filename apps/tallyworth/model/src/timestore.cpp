@@ -1,4 +1,5 @@
 #include "tallyworth/model/timestore.h"
+#include "modellog.h"
 
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/defaultclient.h"
@@ -99,6 +100,7 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     try {
         outbox_.recoverInFlight();
     } catch (...) {
+        modelLog().failure(u"Could not recover replays left in flight"_s, std::current_exception());
     }
     // workedToday(now) is derived: announced whenever one of its inputs is.
     for (auto input : {&TimeStore::dayMinutesChanged, &TimeStore::openPunchChanged,
@@ -329,6 +331,8 @@ void TimeStore::restoreQueueState() {
         try {
             punchQueue_.claimUnowned(*owner);
         } catch (...) {
+            modelLog().failure(u"Could not claim punches queued without an owner"_s,
+                               std::current_exception());
         }
     }
     refreshQueuedCount();
@@ -356,6 +360,7 @@ void TimeStore::refreshQueuedCount() {
         try {
             entries = punchQueue_.entriesOf(*owner);
         } catch (...) {
+            modelLog().failure(u"Could not read the queued punches"_s, std::current_exception());
         }
     }
     std::optional<PunchEvent> last;
@@ -365,6 +370,7 @@ void TimeStore::refreshQueuedCount() {
         try {
             last = wx::JSONCoding::decoder().decode<PunchEvent>(*entry->payload);
         } catch (...) {
+            modelLog().failure(u"Could not read the last queued punch"_s, std::current_exception());
         }
         break;
     }
@@ -384,6 +390,7 @@ bool TimeStore::hasDuePunches() const {
     try {
         return owner && !punchQueue_.dueIdsOf(*owner).isEmpty();
     } catch (...) {
+        modelLog().failure(u"Could not read the due punches"_s, std::current_exception());
         return false;
     }
 }

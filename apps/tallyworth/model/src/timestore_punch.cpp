@@ -1,7 +1,7 @@
 // Punching online, the local punch mirror and the offline queue.
 #include "tallyworth/model/timestore.h"
 
-#include "outcome.h"
+#include "modellog.h"
 #include "spacetrimming.h"
 #include "tallyworth/api/timerequests.h"
 #include "tallyworth/model/caches.h"
@@ -9,6 +9,7 @@
 #include "tallyworth/store/punchrecord.h"
 
 #include "wexfield/core/jsoncoding.h"
+#include "wexfield/core/outcome.h"
 #include "wexfield/net/httpclient.h"
 #include "wexfield/store/databaserecord.h"
 
@@ -58,11 +59,12 @@ QCoro::Task<void> TimeStore::performPunch(Request request, Direction direction) 
         co_return;
     }
     const std::optional<ServerPunch> openBefore = openPunch_;
-    Outcome<PunchResponse> answer = co_await attempt(client_->send(std::move(request)));
+    wx::Outcome<PunchResponse> answer = co_await wx::attempt(client_->send(std::move(request)));
     if (!self)
         co_return;
 
-    const std::optional<wx::WXError> error = answer.value ? std::nullopt : wxErrorOf(answer.error);
+    const std::optional<wx::WXError> error =
+        answer.value ? std::nullopt : wx::wxErrorOf(answer.error);
     if (!answer.value && error && *error == wx::WXError::offline()) {
         co_await settleUnanswered(direction, owner, openBefore);
         if (self)
@@ -98,7 +100,7 @@ QCoro::Task<void> TimeStore::performPunch(Request request, Direction direction) 
 QCoro::Task<void> TimeStore::settleUnanswered(Direction direction, std::optional<QString> owner,
                                               std::optional<ServerPunch> openBefore) {
     const QPointer<TimeStore> self(this);
-    Outcome<TodayResponse> today = co_await attempt(client_->send(TodayRequest{}));
+    wx::Outcome<TodayResponse> today = co_await wx::attempt(client_->send(TodayRequest{}));
     if (!self)
         co_return;
     const bool sameSession = phase_ == Phase::ready && ownerKey() == owner;
@@ -133,6 +135,7 @@ void TimeStore::mirror(const ServerPunch& punch, Direction direction) {
         database_.writer()->write([&](wx::Database& db) { wx::save(db, record); });
     } catch (...) {
         // The mirror is a local record only; a failed save changes nothing the user sees.
+        modelLog().failure(u"Could not mirror a punch locally"_s, std::current_exception());
     }
 }
 
@@ -149,11 +152,17 @@ void TimeStore::queueOffline(Direction direction, const std::optional<QString>& 
     PunchEvent event{eventId, wx::rawText(direction), at, projectId, task};
     try {
         const QByteArray payload = wx::JSONCoding::encoder().encode(event);
-        punchQueue_.enqueue(wx::PendingMutation{newUUIDText(), u"punch"_s, eventId,
-                                                u"api/attendance/punch-batch"_s, u"POST"_s, payload,
-                                                eventId, std::nullopt,
-                                                std::chrono::system_clock::now(), 0,
-                                                wx::PendingMutation::State::pending},
+        punchQueue_.enqueue(wx::PendingMutation{.id = newUUIDText(),
+                                                .entity = u"punch"_s,
+                                                .entityID = eventId,
+                                                .endpoint = u"api/attendance/punch-batch"_s,
+                                                .method = u"POST"_s,
+                                                .payload = payload,
+                                                .idempotencyKey = eventId,
+                                                .baseVersion = std::nullopt,
+                                                .createdAt = std::chrono::system_clock::now(),
+                                                .attempts = 0,
+                                                .state = wx::PendingMutation::State::pending},
                             owner);
     } catch (...) {
         setLastError(u"Could not queue the punch: "_s +

@@ -1,7 +1,7 @@
 // Sign-in, the start-up check and sign-out.
 #include "tallyworth/model/timestore.h"
 
-#include "outcome.h"
+#include "modellog.h"
 #include "tallyworth/api/timerequests.h"
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/errortext.h"
@@ -9,7 +9,10 @@
 #include "os/urlloading/httpcookiestorage.h"
 #include "os/userdefaults/userdefaults.h"
 #include "wexfield/core/buildsettings.h"
+#include "wexfield/core/outcome.h"
 #include "wexfield/net/httpclient.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace tallyworth {
 
@@ -17,7 +20,7 @@ QCoro::Task<void> TimeStore::bootstrap(std::stop_token stop) {
     if (!user_)
         co_return;
     const QPointer<TimeStore> self(this);
-    Outcome<MeResponse> answer = co_await attempt(client_->send(MeRequest{}, stop));
+    wx::Outcome<MeResponse> answer = co_await wx::attempt(client_->send(MeRequest{}, stop));
     if (!self)
         co_return;
     if (answer.value) {
@@ -31,7 +34,7 @@ QCoro::Task<void> TimeStore::bootstrap(std::stop_token stop) {
     }
     // Only the service's refusal of the session signs out; anything else keeps the
     // cached user working.
-    const std::optional<wx::WXError> error = wxErrorOf(answer.error);
+    const std::optional<wx::WXError> error = wx::wxErrorOf(answer.error);
     const wx::WXError::Http* http = error ? error->as<wx::WXError::Http>() : nullptr;
     const bool refused =
         (error && error->is<wx::WXError::Unauthorized>()) || (http && http->status == 401);
@@ -42,7 +45,8 @@ QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
     const QPointer<TimeStore> self(this);
     setBusy(true);
     setLastError(std::nullopt);
-    Outcome<LoginResponse> answer = co_await attempt(client_->send(LoginRequest{email, password}));
+    wx::Outcome<LoginResponse> answer =
+        co_await wx::attempt(client_->send(LoginRequest{email, password}));
     if (!self)
         co_return;
     if (answer.value) {
@@ -54,6 +58,8 @@ QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
         try {
             punchQueue_.claimUnowned(*ownerKey());
         } catch (...) {
+            modelLog().failure(u"Could not claim punches queued without an owner"_s,
+                               std::current_exception());
         }
         refreshQueuedCount();
         if (hasDuePunches())
@@ -71,7 +77,7 @@ QCoro::Task<void> TimeStore::signOut() {
     const QPointer<TimeStore> self(this);
     // Sent before the cookies go, so that it still carries the session. Its failure
     // does not stop the local sign-out.
-    co_await attempt(client_->send(LogoutRequest{}));
+    co_await wx::attempt(client_->send(LogoutRequest{}));
     if (!self)
         co_return;
     setUser(std::nullopt);

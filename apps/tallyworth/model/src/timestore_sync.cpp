@@ -1,12 +1,13 @@
 // Today's status, the projects, the replay of the offline queue and the network follow-up.
 #include "tallyworth/model/timestore.h"
 
-#include "outcome.h"
+#include "modellog.h"
 #include "tallyworth/api/timerequests.h"
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/errortext.h"
 
 #include "os/userdefaults/userdefaults.h"
+#include "wexfield/core/outcome.h"
 #include "wexfield/net/httpclient.h"
 #include "wexfield/sync/syncengine.h"
 
@@ -21,7 +22,7 @@ namespace tallyworth {
 
 QCoro::Task<void> TimeStore::refreshProjects() {
     const QPointer<TimeStore> self(this);
-    Outcome<ProjectsResponse> answer = co_await attempt(client_->send(ProjectsRequest{}));
+    wx::Outcome<ProjectsResponse> answer = co_await wx::attempt(client_->send(ProjectsRequest{}));
     if (!self || !answer.value)
         co_return;
     setProjects(std::move(answer.value->projects));
@@ -43,14 +44,14 @@ QCoro::Task<void> TimeStore::refreshToday() {
 QCoro::Task<bool> TimeStore::loadToday() {
     const QPointer<TimeStore> self(this);
     const std::optional<QString> owner = ownerKey();
-    Outcome<TodayResponse> answer = co_await attempt(client_->send(TodayRequest{}));
+    wx::Outcome<TodayResponse> answer = co_await wx::attempt(client_->send(TodayRequest{}));
     if (!self || ownerKey() != owner || (owner && phase_ != Phase::ready))
         co_return false;
     if (answer.value) {
         applyToday(std::move(*answer.value));
         co_return true;
     }
-    const std::optional<wx::WXError> error = wxErrorOf(answer.error);
+    const std::optional<wx::WXError> error = wx::wxErrorOf(answer.error);
     if (error && error->is<wx::WXError::Offline>())
         co_return false;
     if (error && error->is<wx::WXError::Unauthorized>())
@@ -111,6 +112,7 @@ QCoro::Task<void> TimeStore::replayPass() {
         due = punchQueue_.dueIdsOf(*owner);
         refusedBefore = queuedCount_ - due.size();
     } catch (...) {
+        modelLog().failure(u"Could not read the due punches"_s, std::current_exception());
         co_return;
     }
     if (due.isEmpty()) {
@@ -126,7 +128,7 @@ QCoro::Task<void> TimeStore::replayPass() {
         return due.contains(entry.id);
     };
     QCoro::Task<void> replayAll = syncEngine_->replayAll(std::move(isDue));
-    const Completion replay = co_await attempt(std::move(replayAll));
+    const wx::Completion replay = co_await wx::attempt(std::move(replayAll));
     if (!self)
         co_return;
     replayOwner_.reset();
@@ -141,6 +143,7 @@ QCoro::Task<void> TimeStore::replayPass() {
                 QString::number(refused) +
                 u" queued punch(es) were rejected by the server \u2014 check your timesheet."_s);
     } catch (...) {
+        modelLog().failure(u"Could not count the refused punches"_s, std::current_exception());
     }
     if (replay.error) {
         scheduleRetry();
@@ -169,6 +172,7 @@ void TimeStore::recordOutcome(const wx::ReplayOutcome& outcome) {
                                     serviceErrorText(std::make_exception_ptr(rejected->error)));
     } catch (...) {
         // The refusal's text is for the record only.
+        modelLog().failure(u"Could not record a refusal"_s, std::current_exception());
     }
 }
 

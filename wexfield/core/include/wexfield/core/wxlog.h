@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <exception>
 #include <memory>
 
 namespace wx {
@@ -18,6 +19,9 @@ public:
     void info(const QString& message) const;
     void warning(const QString& message) const;
     void error(const QString& message) const;
+    // Records a failure that is handled by carrying on, as a warning "<context>: <error>".
+    // The error's own text is used, so it must not carry a secret (the kit's errors do not).
+    void failure(const QString& context, const std::exception_ptr& error) const;
 
 private:
     friend class WXLog;

@@ -7,10 +7,10 @@
 #include <exception>
 #include <optional>
 
-namespace tallyworth {
+namespace wx {
 
 // What an awaited call ended with: its value or its error. A coroutine cannot await
-// inside a catch block, so the model catches first and decides afterwards.
+// inside a catch block, so it catches first and decides afterwards.
 template <class T> struct Outcome {
     std::optional<T> value;
     std::exception_ptr error;
@@ -45,14 +45,14 @@ inline QCoro::Task<Completion> attempt(QCoro::Task<void> task) {
 }
 
 // The error as a WXError, or none when it is of another kind.
-inline std::optional<wx::WXError> wxErrorOf(const std::exception_ptr& error) {
+inline std::optional<WXError> wxErrorOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const wx::WXError& wxError) {
+    } catch (const WXError& wxError) {
         return wxError;
     } catch (...) {
         return std::nullopt;
     }
 }
 
-} // namespace tallyworth
+} // namespace wx
