@@ -20,6 +20,10 @@ function(wx_add_module target)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   endif()
   add_library(${target} STATIC ${ARG_SOURCES})
+  # Linked by its namespaced alias (wx_net as wx::net), a misspelt name fails at configure
+  # time instead of falling back to a plain library name.
+  string(REGEX REPLACE "^([^_]+)_" "\\1::" alias ${target})
+  add_library(${alias} ALIAS ${target})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${target} PUBLIC wx_build_options ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
