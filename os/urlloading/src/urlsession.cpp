@@ -8,9 +8,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -80,15 +78,7 @@ URLSession::URLSession(HTTPCookieStorage& cookieStorage, QObject* parent)
     cookieStorage.setParent(owner);
 }
 
-// A load still waiting for its answer ends now, as a stop would end it: otherwise its
-// caller would wait for ever and keep alive whatever it holds (a replay, a database).
-URLSession::~URLSession() {
-    const QList<QNetworkReply*> replies = manager_->findChildren<QNetworkReply*>();
-    for (const QPointer<QNetworkReply> reply : replies) {
-        if (reply && reply->isRunning())
-            reply->abort();
-    }
-}
+URLSession::~URLSession() = default;
 
 URLSession& URLSession::shared() {
     static URLSession* const instance =

@@ -6,21 +6,21 @@
 #include "wexfield/ui/wxsystemcolors.h"
 #include "wexfield/ui/wxthemeenvironment.h"
 
-#include <QMetaMethod>
+#include <QVariantMap>
 
 namespace tallyworth {
 
 using namespace Qt::Literals::StringLiterals;
 
 TallyworthApp::TallyworthApp(std::unique_ptr<TimeStore> store)
-    : m_store(std::move(store)), m_window(&m_engine) {
-    m_window.loadUrl(QUrl(u"qrc:/qt-project.org/imports/Tallyworth/UI/qml/TallyworthWindow.qml"_s));
-    if (!m_window.isReady())
-        qFatal("the window cannot be loaded: %s", qPrintable(m_window.errorString()));
+    : store_(std::move(store)), window_(&engine_), group_([this] { openWindow(); }) {
+    window_.loadUrl(QUrl(u"qrc:/qt-project.org/imports/Tallyworth/UI/qml/TallyworthWindow.qml"_s));
+    if (!window_.isReady())
+        qFatal("the window cannot be loaded: %s", qPrintable(window_.errorString()));
 }
 
 TallyworthApp::~TallyworthApp() {
-    for (const auto& window : m_windows)
+    for (const auto& window : windows_)
         delete window.data();
 }
 
@@ -30,23 +30,21 @@ wx::ui::WXTheme TallyworthApp::theme() {
 
 QQuickWindow* TallyworthApp::openWindow() {
     // The model and the theme enter the window's environment before its content binds.
-    QObject* object = m_window.beginCreate(m_engine.rootContext());
+    QObject* object = window_.beginCreate(engine_.rootContext());
     auto* window = qobject_cast<QQuickWindow*>(object);
     Q_ASSERT(window);
-    ui::AppEnvironment::of(window)->setStore(m_store.get());
+    window_.setInitialProperties(window, {{u"group"_s, QVariant::fromValue(&group_)}});
+    ui::AppEnvironment::of(window)->setStore(store_.get());
     wx::ui::WXThemeEnvironment::of(window)->setTheme(theme());
-    m_window.completeCreate();
+    window_.completeCreate();
 
     // Closing hides a window; a hidden window of the group is done with.
     connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
         if (!visible)
             window->deleteLater();
     });
-    const QMetaObject* windowType = window->metaObject();
-    connect(window, windowType->method(windowType->indexOfSignal("newWindowRequested()")), this,
-            staticMetaObject.method(staticMetaObject.indexOfSlot("openWindow()")));
-    m_windows.removeAll(nullptr);
-    m_windows.append(window);
+    windows_.removeAll(nullptr);
+    windows_.append(window);
     window->show();
     return window;
 }
@@ -70,7 +68,7 @@ void TallyworthApp::answerLaterLaunches(os::URLHandoff& handoff) {
 
 QList<QQuickWindow*> TallyworthApp::windows() const {
     QList<QQuickWindow*> open;
-    for (const auto& window : m_windows)
+    for (const auto& window : windows_)
         if (window)
             open.append(window);
     return open;

@@ -5,18 +5,22 @@
 #include "wexfield/core/outcome.h"
 #include "wexfield/store/databaseerror.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tallyworth {
 
 QString friendly(const wx::WXError& error) {
     if (const auto* http = error.as<wx::WXError::Http>())
-        return u"Server error ("_s + QString::number(http->status) + u")."_s;
+        return QCoreApplication::translate("ErrorText", "Server error (%1).").arg(http->status);
     if (error.is<wx::WXError::Offline>())
-        return u"You're offline."_s;
+        return QCoreApplication::translate("ErrorText", "You're offline.");
     if (error.is<wx::WXError::Unauthorized>())
-        return u"Session expired \u2014 please sign in again."_s;
-    return u"Something went wrong: "_s + error.description();
+        return QCoreApplication::translate("ErrorText",
+                                           "Session expired \u2014 please sign in again.");
+    return QCoreApplication::translate("ErrorText", "Something went wrong: %1")
+        .arg(error.description());
 }
 
 QString textualDescription(const std::exception_ptr& error) {
@@ -33,7 +37,7 @@ QString textualDescription(const std::exception_ptr& error) {
     } catch (const std::exception& other) {
         return QString::fromUtf8(other.what());
     } catch (...) {
-        return u"An unknown error occurred."_s;
+        return QCoreApplication::translate("ErrorText", "An unknown error occurred.");
     }
 }
 

@@ -17,6 +17,7 @@
 #include "wexfield/sync/reachability.h"
 #include "wexfield/sync/syncengine.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -63,7 +64,8 @@ std::unique_ptr<TimeStore> TimeStore::live(std::shared_ptr<wx::HTTPClient> clien
     auto store = std::make_unique<TimeStore>(std::move(opened.database), std::move(client),
                                              os::UserDefaults::standard());
     if (opened.failure)
-        store->setLastError(u"Disk store unavailable: "_s + *opened.failure);
+        store->setLastError(QCoreApplication::translate("TimeStore", "Disk store unavailable: %1")
+                                .arg(*opened.failure));
     return store;
 }
 

@@ -13,6 +13,7 @@
 #include "wexfield/net/httpclient.h"
 #include "wexfield/store/databaserecord.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,12 +31,13 @@ QString newUUIDText() {
 
 QCoro::Task<void> TimeStore::clockIn() {
     if (!selectedProjectID_) {
-        setLastError(u"Select a project before clocking in."_s);
+        setLastError(
+            QCoreApplication::translate("TimeStore", "Select a project before clocking in."));
         co_return;
     }
     const QString task = trimmingSpaces(task_);
     if (task.isEmpty()) {
-        setLastError(u"Add a task before clocking in."_s);
+        setLastError(QCoreApplication::translate("TimeStore", "Add a task before clocking in."));
         co_return;
     }
     co_await performPunch(ClockInRequest{*selectedProjectID_, task}, Direction::in);
@@ -165,8 +167,8 @@ void TimeStore::queueOffline(Direction direction, const std::optional<QString>& 
                                                 .state = wx::PendingMutation::State::pending},
                             owner);
     } catch (...) {
-        setLastError(u"Could not queue the punch: "_s +
-                     textualDescription(std::current_exception()));
+        setLastError(QCoreApplication::translate("TimeStore", "Could not queue the punch: %1")
+                         .arg(textualDescription(std::current_exception())));
         return;
     }
     refreshQueuedCount();

@@ -45,112 +45,32 @@ Page {
         anchors.margins: 16
         spacing: 16
 
-        // 1: the user and the sync badge
-        RowLayout {
+        UserHeader {
             Layout.fillWidth: true
-
-            ColumnLayout {
-                objectName: "userBlock"
-                visible: page.store.user !== undefined
-                spacing: 2
-                WXText {
-                    objectName: "userName"
-                    text: page.store.user ? page.store.user.name : ""
-                    textStyle: WXTextStyle.Headline
-                }
-                WXText {
-                    objectName: "userOrg"
-                    text: page.store.user ? page.store.user.org : ""
-                    textStyle: WXTextStyle.Caption
-                    color: WXColors.secondary
-                }
-            }
-            Item { Layout.fillWidth: true }
-            SyncBadge {
-                objectName: "syncBadge"
-                syncState: screen.syncState
-            }
+            store: page.store
+            screen: screen
         }
-
-        // 2: the running clock
         RunningClock {
             objectName: "runningClock"
             Layout.alignment: Qt.AlignHCenter
             store: page.store
             screen: screen
         }
-
-        // 3: the project form while clocked out
-        ColumnLayout {
+        ProjectForm {
             objectName: "projectForm"
             visible: !page.store.isClockedIn
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
             Layout.maximumWidth: 420
-            spacing: 8
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
-                WXText { text: qsTr("Project") }
-                ComboBox {
-                    id: picker
-                    objectName: "projectPicker"
-                    Layout.fillWidth: true
-                    model: screen.projectEntries
-                    currentIndex: screen.projectEntry
-                    displayText: currentIndex < 0 ? "" : currentText
-                    indicator: WXSymbol {
-                        x: parent.width - width - 6
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "chevron.up.chevron.down"
-                        font.pixelSize: 16
-                    }
-                    delegate: WXMenuItem {
-                        required property int index
-                        required property string modelData
-                        width: ListView.view.width
-                        text: modelData
-                        highlighted: picker.highlightedIndex === index
-                    }
-                    onActivated: index => screen.projectEntry = index
-                    Accessible.name: qsTr("Project")
-                }
-            }
-            TextField {
-                objectName: "taskField"
-                Layout.fillWidth: true
-                placeholderText: qsTr("Task (required)")
-                text: page.store.task
-                onTextEdited: page.store.task = text
-                Accessible.name: placeholderText
-            }
+            store: page.store
+            screen: screen
         }
-
-        // 3: the open punch while clocked in
-        ColumnLayout {
+        OpenPunchBlock {
             objectName: "openPunchBlock"
             visible: page.store.isClockedIn && page.store.openPunch !== undefined
             Layout.alignment: Qt.AlignHCenter
-            spacing: 2
-
-            WXText {
-                objectName: "openPunchTask"
-                Layout.alignment: Qt.AlignHCenter
-                visible: screen.openPunchTask !== undefined
-                text: screen.openPunchTask ?? ""
-                textStyle: WXTextStyle.Subheadline
-            }
-            WXText {
-                objectName: "openPunchSince"
-                Layout.alignment: Qt.AlignHCenter
-                text: screen.openPunchSince
-                textStyle: WXTextStyle.Caption
-                color: WXColors.secondary
-            }
+            screen: screen
         }
-
-        // 4: the punch button
         WXProminentButton {
             objectName: "punchButton"
             Layout.alignment: Qt.AlignHCenter
@@ -167,76 +87,18 @@ Page {
             Accessible.description: command.accessibilityHint
             onClicked: command.trigger()
         }
-
-        // 5: offline
-        WXLabel {
-            objectName: "offlineNote"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: stack.width
-            visible: !page.store.isOnline
-            symbol: "wifi.slash"
-            text: qsTr("Offline — punches are stamped now on this device and sync automatically when you're back online.")
-            textStyle: WXTextStyle.Footnote
-            color: WXColors.secondary
+        PunchNotes {
+            Layout.fillWidth: true
+            store: page.store
+            screen: screen
+            availableWidth: stack.width
         }
-
-        // 6: queued punches
-        WXLabel {
-            objectName: "queuedNote"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: stack.width
-            visible: page.store.queuedCount > 0
-            symbol: "arrow.triangle.2.circlepath"
-            text: screen.queuedNote
-            textStyle: WXTextStyle.Footnote
-            color: WXColors.orange
-        }
-
-        // 7: today's totals
-        RowLayout {
+        TodayTotals {
             objectName: "summary"
             Layout.alignment: Qt.AlignHCenter
-            spacing: 24
-            Accessible.role: Accessible.StaticText
-            Accessible.name: sessions.text + " " + sessionsLabel.text + ", " + booked.text + " " + bookedLabel.text
-
-            ColumnLayout {
-                WXMonospacedDigits {
-                    id: sessions
-                    objectName: "sessionsCount"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: qsTr("%1").arg(page.store.sessions)
-                    textStyle: WXTextStyle.Title3
-                    font.weight: Font.DemiBold
-                }
-                WXText {
-                    id: sessionsLabel
-                    Layout.alignment: Qt.AlignHCenter
-                    text: qsTr("Sessions")
-                    textStyle: WXTextStyle.Caption
-                    color: WXColors.secondary
-                }
-            }
-            ColumnLayout {
-                WXMonospacedDigits {
-                    id: booked
-                    objectName: "bookedTotal"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: screen.bookedTotal
-                    textStyle: WXTextStyle.Title3
-                    font.weight: Font.DemiBold
-                }
-                WXText {
-                    id: bookedLabel
-                    Layout.alignment: Qt.AlignHCenter
-                    text: qsTr("Booked today")
-                    textStyle: WXTextStyle.Caption
-                    color: WXColors.secondary
-                }
-            }
+            store: page.store
+            screen: screen
         }
-
-        // 8: the last error
         WXText {
             objectName: "errorText"
             Layout.fillWidth: true
@@ -248,7 +110,7 @@ Page {
             wrapMode: Text.Wrap
         }
 
-        // 9: the rest of the height
+        // Takes the rest of the height.
         Item { Layout.fillHeight: true }
     }
 }

@@ -4,12 +4,12 @@ import Wexfield.UI
 import Tallyworth.UI
 
 // One window of the app's window group. The app sets the model and the theme on it, and
-// opens another window when it asks for one.
+// gives it the group, which opens another window when asked.
 ApplicationWindow {
     id: window
 
-    // File > New Window.
-    signal newWindowRequested()
+    // Opens another window on File > New Window.
+    required property WindowGroup group
 
     readonly property TimeStore store: AppEnvironment.store
 
@@ -61,9 +61,10 @@ ApplicationWindow {
                     // The shortcuts Linux desktops give these commands, whatever the platform
                     // theme (whose StandardKey.Close may put Ctrl+F4 first).
                     Action {
+                        objectName: "newWindowAction"
                         text: qsTr("&New Window")
                         shortcut: "Ctrl+N"
-                        onTriggered: window.newWindowRequested()
+                        onTriggered: window.group.openWindow()
                     }
                     Action {
                         text: qsTr("&Close Window")

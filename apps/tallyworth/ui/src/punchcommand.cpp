@@ -7,16 +7,16 @@ namespace tallyworth::ui {
 PunchCommand::PunchCommand(QObject* parent) : QObject(parent) {}
 
 void PunchCommand::setStore(TimeStore* store) {
-    if (store == m_store)
+    if (store == store_)
         return;
-    for (const auto& connection : m_connections)
+    for (const auto& connection : connections_)
         disconnect(connection);
-    m_connections.clear();
-    m_store = store;
+    connections_.clear();
+    store_ = store;
     if (store)
         for (auto signal : {&TimeStore::phaseChanged, &TimeStore::isBusyChanged,
                             &TimeStore::isClockedInChanged})
-            m_connections.append(connect(store, signal, this, &PunchCommand::changed));
+            connections_.append(connect(store, signal, this, &PunchCommand::changed));
     Q_EMIT storeChanged();
     Q_EMIT changed();
 }
@@ -33,12 +33,12 @@ QString PunchCommand::accessibilityHint() const {
 
 bool PunchCommand::enabled() const {
     // The busy flag counts only once signed in.
-    return m_store && m_store->isReady() && !m_store->isBusy();
+    return store_ && store_->isReady() && !store_->isBusy();
 }
 
 void PunchCommand::trigger() {
-    if (m_store)
-        m_store->startPunch();
+    if (store_)
+        store_->startPunch();
 }
 
 } // namespace tallyworth::ui

@@ -23,12 +23,12 @@ QString screenText(const char* text) { return QCoreApplication::translate("Punch
 PunchScreen::PunchScreen(QObject* parent) : QObject(parent) {}
 
 void PunchScreen::setStore(TimeStore* store) {
-    if (store == m_store)
+    if (store == store_)
         return;
-    for (const auto& connection : m_connections)
+    for (const auto& connection : connections_)
         disconnect(connection);
-    m_connections.clear();
-    m_store = store;
+    connections_.clear();
+    store_ = store;
     if (store) {
         const std::pair<void (TimeStore::*)(), void (PunchScreen::*)()> forwards[] = {
             {&TimeStore::networkStateChanged, &PunchScreen::syncStateChanged},
@@ -41,8 +41,8 @@ void PunchScreen::setStore(TimeStore* store) {
             {&TimeStore::selectedProjectIDChanged, &PunchScreen::projectEntryChanged},
         };
         for (const auto& [from, to] : forwards)
-            m_connections.append(connect(store, from, this, to));
-        m_connections.append(connect(store, &TimeStore::workedTodayChanged, this, &PunchScreen::tick));
+            connections_.append(connect(store, from, this, to));
+        connections_.append(connect(store, &TimeStore::workedTodayChanged, this, &PunchScreen::tick));
     }
     Q_EMIT storeChanged();
     for (auto changed : {&PunchScreen::syncStateChanged, &PunchScreen::queuedNoteChanged,
@@ -54,66 +54,66 @@ void PunchScreen::setStore(TimeStore* store) {
 
 QString PunchScreen::syncState() const {
     using wx::ui::SyncState;
-    if (!m_store)
+    if (!store_)
         return wx::rawText(SyncState::synced);
-    if (!m_store->isOnline())
+    if (!store_->isOnline())
         return wx::rawText(SyncState::offline);
-    return wx::rawText(m_store->queuedCount() > 0 ? SyncState::pending : SyncState::synced);
+    return wx::rawText(store_->queuedCount() > 0 ? SyncState::pending : SyncState::synced);
 }
 
 QString PunchScreen::queuedNote() const {
-    const qint64 count = m_store ? m_store->queuedCount() : 0;
+    const qint64 count = store_ ? store_->queuedCount() : 0;
     return screenText("%1 punch%2 waiting to sync").arg(count).arg(count == 1 ? QString() : u"es"_s);
 }
 
 QString PunchScreen::bookedTotal() const {
-    return bookedTotalText(m_store ? m_store->dayMinutes() : 0);
+    return bookedTotalText(store_ ? store_->dayMinutes() : 0);
 }
 
 QVariant PunchScreen::openPunchTask() const {
-    if (!m_store || !m_store->openPunch() || !m_store->openPunch()->task)
+    if (!store_ || !store_->openPunch() || !store_->openPunch()->task)
         return {};
-    return *m_store->openPunch()->task;
+    return *store_->openPunch()->task;
 }
 
 QString PunchScreen::openPunchSince() const {
-    if (!m_store || !m_store->openPunch())
+    if (!store_ || !store_->openPunch())
         return {};
-    const auto clockIn = QDateTime::fromMSecsSinceEpoch(qint64(m_store->openPunch()->clockIn * 1000));
+    const auto clockIn = QDateTime::fromMSecsSinceEpoch(qint64(store_->openPunch()->clockIn * 1000));
     return screenText("Since %1").arg(QLocale().toString(clockIn.toLocalTime().time(), QLocale::ShortFormat));
 }
 
 QStringList PunchScreen::projectEntries() const {
     QStringList entries{screenText("Select project")};
-    if (m_store)
-        for (const TimeProject& project : m_store->projects())
+    if (store_)
+        for (const TimeProject& project : store_->projects())
             entries.append(project.name);
     return entries;
 }
 
 int PunchScreen::projectEntry() const {
-    if (!m_store || !m_store->selectedProjectID())
+    if (!store_ || !store_->selectedProjectID())
         return 0;
-    const auto& projects = m_store->projects();
+    const auto& projects = store_->projects();
     for (qsizetype i = 0; i < projects.size(); ++i)
-        if (projects[i].id == *m_store->selectedProjectID())
+        if (projects[i].id == *store_->selectedProjectID())
             return int(i) + 1;
     return -1;
 }
 
 void PunchScreen::setProjectEntry(int entry) {
-    if (!m_store || entry < 0 || entry > m_store->projects().size())
+    if (!store_ || entry < 0 || entry > store_->projects().size())
         return;
-    m_store->setSelectedProjectID(entry == 0 ? std::nullopt
-                                             : std::optional<qint64>(m_store->projects()[entry - 1].id));
+    store_->setSelectedProjectID(entry == 0 ? std::nullopt
+                                             : std::optional<qint64>(store_->projects()[entry - 1].id));
 }
 
 QString PunchScreen::workedString(const QDateTime& now) const {
-    return workedClockText(m_store ? m_store->workedToday(now) : 0);
+    return workedClockText(store_ ? store_->workedToday(now) : 0);
 }
 
 void PunchScreen::tick() {
-    m_now = QDateTime::currentDateTime();
+    now_ = QDateTime::currentDateTime();
     Q_EMIT workedClockChanged();
 }
 

@@ -5,38 +5,38 @@ namespace tallyworth::ui {
 SignInForm::SignInForm(QObject* parent) : QObject(parent) {}
 
 void SignInForm::setStore(TimeStore* store) {
-    if (store == m_store)
+    if (store == store_)
         return;
-    disconnect(m_busyConnection);
-    m_store = store;
+    disconnect(busyConnection_);
+    store_ = store;
     if (store)
-        m_busyConnection = connect(store, &TimeStore::isBusyChanged, this, &SignInForm::changed);
+        busyConnection_ = connect(store, &TimeStore::isBusyChanged, this, &SignInForm::changed);
     Q_EMIT storeChanged();
     Q_EMIT changed();
 }
 
 void SignInForm::setEmail(const QString& email) {
-    if (email == m_email)
+    if (email == email_)
         return;
-    m_email = email;
+    email_ = email;
     Q_EMIT changed();
 }
 
 void SignInForm::setPassword(const QString& password) {
-    if (password == m_password)
+    if (password == password_)
         return;
-    m_password = password;
+    password_ = password;
     Q_EMIT changed();
 }
 
 bool SignInForm::canSubmit() const {
-    return !m_email.isEmpty() && !m_password.isEmpty() && m_store && !m_store->isBusy();
+    return !email_.isEmpty() && !password_.isEmpty() && store_ && !store_->isBusy();
 }
 
 void SignInForm::submit() {
-    if (m_email.isEmpty() || m_password.isEmpty() || !m_store)
+    if (email_.isEmpty() || password_.isEmpty() || !store_)
         return;
-    m_store->startSignIn(m_email, m_password);
+    store_->startSignIn(email_, password_);
 }
 
 } // namespace tallyworth::ui

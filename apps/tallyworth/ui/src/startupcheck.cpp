@@ -4,19 +4,19 @@ namespace tallyworth::ui {
 
 StartupCheck::StartupCheck(QObject* parent) : QObject(parent) {}
 
-StartupCheck::~StartupCheck() { m_stop.request_stop(); }
+StartupCheck::~StartupCheck() { stop_.request_stop(); }
 
 void StartupCheck::setActive(bool active) {
-    if (active == m_active)
+    if (active == active_)
         return;
-    m_active = active;
+    active_ = active;
     Q_EMIT activeChanged();
-    if (!active || m_started || !m_store)
+    if (!active || started_ || !store_)
         return;
-    m_started = true;
+    started_ = true;
     Q_EMIT startedChanged();
     // Nobody awaits the check: its outcome shows only through the model.
-    m_store->bootstrap(m_stop.get_token());
+    store_->bootstrap(stop_.get_token());
 }
 
 } // namespace tallyworth::ui

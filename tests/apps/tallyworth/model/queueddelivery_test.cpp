@@ -159,7 +159,9 @@ TEST_F(QueuedDelivery, OnlyTheServicesVerdictFailsAPunch) {
          pending},
         {"a redirect loop", redirectLoop, {}, pending},
         {"a redirect of the POST",
-         answer(307, {}, {{"Location", "/api/attendance/punch-batch"}}),
+         // Qt may follow it within the origin when the body was not yet all sent: every
+         // answer redirects, so the chain ends at the redirect limit either way.
+         answer(307, {}, {{"Location", "/api/attendance/punch-batch"}}, 100),
          {},
          pending},
         {"a lost session", answer(401, R"({"error":"Not signed in."})"), {}, pending},

@@ -87,7 +87,9 @@ TEST(TallyworthApp, NewWindowOpensAnotherWindowOnTheSameModelWithItsOwnStartupCh
     fixture.signIn();
     QQuickWindow* first = fixture.openWindow();
     const auto meBefore = fixture.requestsTo(u"api/me"_s);
-    QMetaObject::invokeMethod(first, "newWindowRequested");
+    auto* newWindow = first->findChild<QObject*>(u"newWindowAction"_s);
+    ASSERT_NE(newWindow, nullptr);
+    QMetaObject::invokeMethod(newWindow, "trigger");
     ASSERT_EQ(fixture.app->windows().size(), 2);
     QQuickWindow* second = fixture.app->windows().back();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second));

@@ -59,6 +59,8 @@ AppFixture::AppFixture() : defaults(scratch.filePath(u"defaults.conf"_s)) {
 }
 
 AppFixture::~AppFixture() {
+    // A replay still running would outlive the model and be reported as a leak at exit.
+    wxtest::waitUntil([this] { return !store().isReplaying() && !store().isBusy(); });
     for (QQuickWindow* window : app->windows())
         window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -226,9 +226,10 @@ TEST_F(PunchScreen, OfflineTheWindowNarrowsToItsMinimumAfterBeingWidened) {
 
 TEST_F(PunchScreen, TheClockShowsTheWorkedTimeTheMomentTheModelChangesIt) {
     fillInForm(1, u"Standup"_s);
-    // The service's answer after the clock-in books 90 minutes today.
+    // From now on the service books 90 minutes today (every answer: a start-up or replay
+    // refresh may ask before the punch's own refresh does).
     fixture.server.planFault(PlannedFault::answer(u"api/attendance/today"_s, 200,
-                                                  R"({"punch":null,"day_minutes":90,"sessions":2})"));
+                                                  R"({"punch":null,"day_minutes":90,"sessions":2})", 100));
     auto* clock = item(u"workedClock"_s);
     QString shownWhenBooked;
     const auto watch = QObject::connect(&fixture.store(), &tallyworth::TimeStore::dayMinutesChanged, clock,

@@ -40,6 +40,8 @@ tallyworth::TimeStore& ModelWorld::open() {
 void ModelWorld::close() {
     if (!model_)
         return;
+    // A replay still running would outlive the model and be reported as a leak at exit.
+    wxtest::waitUntil([this] { return !model_->isReplaying() && !model_->isBusy(); });
     model_.reset();
     // The loop wakes on the event loop, sees the model gone and cancels its monitor.
     wxtest::waitUntil([this] { return network_->isCancelled(); });

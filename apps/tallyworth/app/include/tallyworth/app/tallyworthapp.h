@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tallyworth/model/timestore.h"
+#include "tallyworth/ui/windowgroup.h"
 
 #include "wexfield/ui/wxtheme.h"
 
@@ -35,8 +36,8 @@ public:
     // Teal and "Tallyworth".
     static wx::ui::WXTheme theme();
 
-    TimeStore& store() const { return *m_store; }
-    QQmlEngine& engine() { return m_engine; }
+    TimeStore& store() const { return *store_; }
+    QQmlEngine& engine() { return engine_; }
     // The windows still open, oldest first.
     QList<QQuickWindow*> windows() const;
 
@@ -51,10 +52,11 @@ public Q_SLOTS:
     void bringForward();
 
 private:
-    std::unique_ptr<TimeStore> m_store;
-    QQmlEngine m_engine;
-    QQmlComponent m_window;
-    QList<QPointer<QQuickWindow>> m_windows;
+    std::unique_ptr<TimeStore> store_;
+    QQmlEngine engine_;
+    QQmlComponent window_;
+    ui::WindowGroup group_;
+    QList<QPointer<QQuickWindow>> windows_;
 };
 
 } // namespace tallyworth

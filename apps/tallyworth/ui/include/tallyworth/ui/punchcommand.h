@@ -25,7 +25,7 @@ class PunchCommand : public QObject {
 public:
     explicit PunchCommand(QObject* parent = nullptr);
 
-    TimeStore* store() const { return m_store; }
+    TimeStore* store() const { return store_; }
     void setStore(TimeStore* store);
     QString title() const;
     QString accessibilityHint() const;
@@ -39,10 +39,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    bool isClockedIn() const { return m_store && m_store->isClockedIn(); }
+    bool isClockedIn() const { return store_ && store_->isClockedIn(); }
 
-    QPointer<TimeStore> m_store;
-    QList<QMetaObject::Connection> m_connections;
+    QPointer<TimeStore> store_;
+    QList<QMetaObject::Connection> connections_;
 };
 
 } // namespace tallyworth::ui

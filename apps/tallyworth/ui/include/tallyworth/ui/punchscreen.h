@@ -39,7 +39,7 @@ class PunchScreen : public QObject {
 public:
     explicit PunchScreen(QObject* parent = nullptr);
 
-    TimeStore* store() const { return m_store; }
+    TimeStore* store() const { return store_; }
     void setStore(TimeStore* store);
     QString syncState() const;
     QString queuedNote() const;
@@ -50,7 +50,7 @@ public:
     int projectEntry() const;
     void setProjectEntry(int entry);
 
-    QString workedClock() const { return workedString(m_now); }
+    QString workedClock() const { return workedString(now_); }
     // The running clock's text at the instant now.
     QString workedString(const QDateTime& now) const;
     // The clock's tick: takes the current instant as the clock's.
@@ -67,9 +67,9 @@ Q_SIGNALS:
     void workedClockChanged();
 
 private:
-    QPointer<TimeStore> m_store;
-    QList<QMetaObject::Connection> m_connections;
-    QDateTime m_now = QDateTime::currentDateTime();
+    QPointer<TimeStore> store_;
+    QList<QMetaObject::Connection> connections_;
+    QDateTime now_ = QDateTime::currentDateTime();
 };
 
 } // namespace tallyworth::ui

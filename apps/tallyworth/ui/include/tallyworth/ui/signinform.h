@@ -24,11 +24,11 @@ class SignInForm : public QObject {
 public:
     explicit SignInForm(QObject* parent = nullptr);
 
-    TimeStore* store() const { return m_store; }
+    TimeStore* store() const { return store_; }
     void setStore(TimeStore* store);
-    QString email() const { return m_email; }
+    QString email() const { return email_; }
     void setEmail(const QString& email);
-    QString password() const { return m_password; }
+    QString password() const { return password_; }
     void setPassword(const QString& password);
     bool canSubmit() const;
 
@@ -41,10 +41,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QPointer<TimeStore> m_store;
-    QMetaObject::Connection m_busyConnection;
-    QString m_email;
-    QString m_password;
+    QPointer<TimeStore> store_;
+    QMetaObject::Connection busyConnection_;
+    QString email_;
+    QString password_;
 };
 
 } // namespace tallyworth::ui

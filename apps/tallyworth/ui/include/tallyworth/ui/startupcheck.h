@@ -16,7 +16,7 @@ namespace tallyworth::ui {
 class StartupCheck : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(tallyworth::TimeStore* store MEMBER m_store NOTIFY storeChanged)
+    Q_PROPERTY(tallyworth::TimeStore* store MEMBER store_ NOTIFY storeChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
 
@@ -24,9 +24,9 @@ public:
     explicit StartupCheck(QObject* parent = nullptr);
     ~StartupCheck() override;
 
-    bool active() const { return m_active; }
+    bool active() const { return active_; }
     void setActive(bool active);
-    bool started() const { return m_started; }
+    bool started() const { return started_; }
 
 Q_SIGNALS:
     void storeChanged();
@@ -34,10 +34,10 @@ Q_SIGNALS:
     void startedChanged();
 
 private:
-    QPointer<TimeStore> m_store;
-    bool m_active = false;
-    bool m_started = false;
-    std::stop_source m_stop;
+    QPointer<TimeStore> store_;
+    bool active_ = false;
+    bool started_ = false;
+    std::stop_source stop_;
 };
 
 } // namespace tallyworth::ui

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Layouts
+import Wexfield.UI
+import Tallyworth.UI
+
+// The notes under the punch button: offline, and punches still waiting to sync.
+// Hidden as a whole when neither applies, so it takes no room in the page's column.
+ColumnLayout {
+    id: notes
+
+    required property TimeStore store
+    required property PunchScreen screen
+    // The width the notes wrap to: the page's column, never the notes' own width, which
+    // would grow with an unwrapped text.
+    required property real availableWidth
+
+    visible: !store.isOnline || store.queuedCount > 0
+    spacing: 16
+
+    WXLabel {
+        objectName: "offlineNote"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: notes.availableWidth
+        visible: !notes.store.isOnline
+        symbol: "wifi.slash"
+        text: qsTr("Offline — punches are stamped now on this device and sync automatically when you're back online.")
+        textStyle: WXTextStyle.Footnote
+        color: WXColors.secondary
+    }
+    WXLabel {
+        objectName: "queuedNote"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: notes.availableWidth
+        visible: notes.store.queuedCount > 0
+        symbol: "arrow.triangle.2.circlepath"
+        text: notes.screen.queuedNote
+        textStyle: WXTextStyle.Footnote
+        color: WXColors.orange
+    }
+}
