@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
     }
 
     // The one model is made before any window exists.
-    tallyworth::TallyworthApp app(
-        tallyworth::TimeStore::live(service.url ? tallyworth::makeDefaultClient(*service.url) : nullptr));
+    tallyworth::TallyworthApp app([&service] {
+        return tallyworth::TimeStore::live(service.url ? tallyworth::makeDefaultClient(*service.url) : nullptr);
+    });
     app.answerLaterLaunches(handoff);
     app.openWindow();
     return QGuiApplication::exec();

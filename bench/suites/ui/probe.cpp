@@ -148,7 +148,8 @@ int runPunch(const Options& options) {
     os::HTTPCookieStorage::shared().setCookiesFromUrl(QNetworkCookie::parseCookies(QByteArray::fromStdString(cookie)),
                                                       options.service);
 
-    tallyworth::TallyworthApp app(tallyworth::TimeStore::live(tallyworth::makeDefaultClient(options.service)));
+    tallyworth::TallyworthApp app(
+        [&] { return tallyworth::TimeStore::live(tallyworth::makeDefaultClient(options.service)); });
     QQuickWindow* window = app.openWindow();
     measureAfterFirstFrame(window, [&] {
         if (options.clockIn)

@@ -44,11 +44,15 @@ Window {
 
 namespace {
 
-// An installed family whose digits differ in width (scripts/setup installs EB Garamond).
-std::optional<QString> proportionalDigitsFamily() {
+// An installed family whose digits differ in width (scripts/setup installs EB Garamond),
+// or one whose digits share a width (DejaVu Sans and most interface fonts).
+std::optional<QString> familyWithDigits(bool ofEqualWidth) {
     for (const QString& family : QFontDatabase::families()) {
         const QFontMetricsF metrics(QFont(family, 20));
-        if (metrics.horizontalAdvance(u'1') != metrics.horizontalAdvance(u'0'))
+        bool equal = true;
+        for (char digit = '1'; digit <= '9'; ++digit)
+            equal = equal && metrics.horizontalAdvance(QChar::fromLatin1(digit)) == metrics.horizontalAdvance(u'0');
+        if (equal == ofEqualWidth)
             return family;
     }
     return std::nullopt;
@@ -70,10 +74,18 @@ Window {
 }
 )");
     scene.show();
-    // The system font may have equal digits already; one that has not shows the fault.
-    const auto family = proportionalDigitsFamily();
-    ASSERT_TRUE(family) << "no font with digits of unequal width is installed";
-    scene.find(u"clock"_s)->setProperty("font", QFont(*family, 44));
+    // A font whose digits differ in width shows the fault; one whose digits share a width
+    // takes the one-text way.
+    const auto proportional = familyWithDigits(false);
+    const auto tabular = familyWithDigits(true);
+    ASSERT_TRUE(proportional) << "no font with digits of unequal width is installed";
+    ASSERT_TRUE(tabular) << "no font with digits of equal width is installed";
+    scene.find(u"clock"_s)->setProperty("font", QFont(*proportional, 44));
+    QFont totalFont = scene.find(u"total"_s)->property("font").value<QFont>();
+    totalFont.setFamily(*tabular);
+    scene.find(u"total"_s)->setProperty("font", totalFont);
+    EXPECT_FALSE(scene.find(u"clock"_s)->property("equalDigits").toBool());
+    EXPECT_TRUE(scene.find(u"total"_s)->property("equalDigits").toBool());
     for (const QString& name : {u"clock"_s, u"total"_s}) {
         auto* digits = scene.find(name);
         const QString shape = digits->property("text").toString();

@@ -13,8 +13,12 @@ Item {
     property alias font: sample.font
     property alias color: sample.color
     readonly property real digitWidth: WXTextStyle.widestDigit(sample.font)
+    // Most interface fonts' digits share one width already: then one text does, set
+    // without kerning. Otherwise each character is a text of its own, a digit centred in
+    // a cell of the widest digit's width.
+    readonly property bool equalDigits: WXTextStyle.hasEqualDigits(sample.font)
 
-    implicitWidth: characters.implicitWidth
+    implicitWidth: equalDigits ? whole.implicitWidth : characters.implicitWidth
     implicitHeight: sample.implicitHeight
     Accessible.role: Accessible.StaticText
     Accessible.name: text
@@ -25,12 +29,22 @@ Item {
         visible: false
         text: "0"
     }
+    Text {
+        id: whole
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: root.equalDigits
+        text: root.equalDigits ? root.text : ""
+        font: WXTextStyle.figureFont(sample.font)
+        color: sample.color
+        Accessible.ignored: true
+    }
     Row {
         id: characters
         anchors.horizontalCenter: parent.horizontalCenter
+        visible: !root.equalDigits
         Repeater {
             // Keyed by position: a tick that keeps the length changes texts, not items.
-            model: root.text.length
+            model: root.equalDigits ? 0 : root.text.length
             Text {
                 required property int index
                 readonly property string character: root.text.charAt(index)

@@ -1,7 +1,5 @@
 #include "wexfield/ui/desktopstyle.h"
 
-#include "wexfield/ui/wxsymbols.h"
-
 #include <QQuickStyle>
 
 namespace wx::ui {
@@ -10,7 +8,6 @@ using namespace Qt::Literals::StringLiterals;
 
 void useDesktopStyle() {
     QQuickStyle::setStyle(u"Fusion"_s);
-    WXSymbols::loadFont();
 }
 
 } // namespace wx::ui

@@ -37,6 +37,9 @@ QString WXSymbols::glyph(const QString& systemName) {
 QString WXSymbols::fontFamily() { return u"Material Icons"_s; }
 
 void WXSymbols::loadFont() {
+    static bool loaded = false;
+    if (std::exchange(loaded, true))
+        return;
     // Always the TrueType file: an application font takes the family's place, and the
     // system may otherwise pick the same family's WOFF2 file, which FreeType decompresses
     // whole before the first icon is drawn.

@@ -25,17 +25,41 @@ int WXTextStyle::pixelSize(Style style) {
 
 int WXTextStyle::weight(Style style) { return style == Headline ? QFont::Bold : QFont::Normal; }
 
-qreal WXTextStyle::widestDigit(const QFont& font) {
-    // A few fonts per window, asked again by every figure: one measurement per font.
-    static QHash<QString, qreal> measured;
-    const QString key = font.key();
+namespace {
+
+struct DigitAdvances {
+    qreal widest = 0;
+    bool equal = true;
+};
+
+// A few fonts per window, asked again by every figure: one measurement per font.
+const DigitAdvances& digitAdvances(const QFont& font) {
+    static QHash<QString, DigitAdvances> measured;
+    const QFont figures = WXTextStyle::figureFont(font);
+    const QString key = figures.key();
     if (const auto found = measured.constFind(key); found != measured.cend())
         return *found;
-    const QFontMetricsF metrics(font);
-    qreal widest = 0;
-    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
-        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
-    return measured[key] = std::ceil(widest);
+    const QFontMetricsF metrics(figures);
+    DigitAdvances advances;
+    const qreal zero = metrics.horizontalAdvance(QChar(u'0'));
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        const qreal advance = metrics.horizontalAdvance(QChar(digit));
+        advances.widest = std::max(advances.widest, advance);
+        advances.equal = advances.equal && advance == zero;
+    }
+    advances.widest = std::ceil(advances.widest);
+    return measured[key] = advances;
+}
+
+} // namespace
+
+qreal WXTextStyle::widestDigit(const QFont& font) { return digitAdvances(font).widest; }
+
+bool WXTextStyle::hasEqualDigits(const QFont& font) { return digitAdvances(font).equal; }
+
+QFont WXTextStyle::figureFont(QFont font) {
+    font.setKerning(false);
+    return font;
 }
 
 } // namespace wx::ui

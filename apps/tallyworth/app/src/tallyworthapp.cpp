@@ -3,6 +3,7 @@
 #include "tallyworth/ui/appenvironment.h"
 
 #include "os/webauth/urlhandoff.h"
+#include "wexfield/ui/wxsymbols.h"
 #include "wexfield/ui/wxsystemcolors.h"
 #include "wexfield/ui/wxthemeenvironment.h"
 
@@ -13,8 +14,17 @@ namespace tallyworth {
 using namespace Qt::Literals::StringLiterals;
 
 TallyworthApp::TallyworthApp(std::unique_ptr<TimeStore> store)
-    : store_(std::move(store)), window_(&engine_), group_([this] { openWindow(); }) {
-    window_.loadUrl(QUrl(u"qrc:/qt-project.org/imports/Tallyworth/UI/qml/TallyworthWindow.qml"_s));
+    : TallyworthApp([&store] { return std::move(store); }) {}
+
+TallyworthApp::TallyworthApp(const std::function<std::unique_ptr<TimeStore>()>& makeStore)
+    : window_(&engine_), group_([this] { openWindow(); }) {
+    const QUrl url(u"qrc:/qt-project.org/imports/Tallyworth/UI/qml/TallyworthWindow.qml"_s);
+    // The loader thread compiles while this one builds the model; the second, synchronous
+    // load waits for that compilation rather than starting another.
+    window_.loadUrl(url, QQmlComponent::Asynchronous);
+    wx::ui::WXSymbols::loadFont();
+    store_ = makeStore();
+    window_.loadUrl(url);
     if (!window_.isReady())
         qFatal("the window cannot be loaded: %s", qPrintable(window_.errorString()));
 }

@@ -1,6 +1,7 @@
 #include "wxtest/qmlscene.h"
 
 #include "wexfield/ui/desktopstyle.h"
+#include "wexfield/ui/wxsymbols.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -21,6 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 void prepareQml() {
     static const bool prepared = [] {
         wx::ui::useDesktopStyle();
+        wx::ui::WXSymbols::loadFont();
         return true;
     }();
     (void)prepared;

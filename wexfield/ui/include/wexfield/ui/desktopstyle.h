@@ -2,8 +2,8 @@
 
 namespace wx::ui {
 
-// Picks the desktop control style and makes the icon font available. Call once after
-// the application object exists and before the first QML engine.
+// Picks the desktop control style. Call once after the application object exists and
+// before the first QML engine; the icon font is WXSymbols::loadFont's.
 void useDesktopStyle();
 
 } // namespace wx::ui

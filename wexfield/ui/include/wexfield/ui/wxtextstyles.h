@@ -20,9 +20,13 @@ public:
 
     Q_INVOKABLE static int pixelSize(wx::ui::WXTextStyle::Style style);
     Q_INVOKABLE static int weight(wx::ui::WXTextStyle::Style style);
-    // The advance of the font's widest digit, rounded up: the width every digit of a
-    // figure takes so that changing numbers keep their width. Main thread only.
+    // Figures whose width stays as their digits change (main thread only):
+    // the advance of the font's widest digit, rounded up, which every digit then takes;
     Q_INVOKABLE static qreal widestDigit(const QFont& font);
+    // whether the font's digits already share one advance, as most interface fonts' do;
+    Q_INVOKABLE static bool hasEqualDigits(const QFont& font);
+    // the font to set figures in: without kerning, so a digit's advance is its own.
+    Q_INVOKABLE static QFont figureFont(QFont font);
 };
 
 } // namespace wx::ui

@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <functional>
 #include <memory>
 
 namespace os {
@@ -28,9 +29,13 @@ class TallyworthApp : public QObject {
     Q_OBJECT
 
 public:
-    // Takes the model the app keeps for its whole life (TimeStore::live() in the program).
-    // Call after the application object exists; opens no window yet.
+    // Takes the model the app keeps for its whole life. Call after the application object
+    // exists; opens no window yet.
     explicit TallyworthApp(std::unique_ptr<TimeStore> store);
+    // Builds the model with makeStore (TimeStore::live in the program), and loads the icon
+    // font, while the window's QML compiles on the engine's loader thread: the way to the
+    // first frame is shorter by both.
+    explicit TallyworthApp(const std::function<std::unique_ptr<TimeStore>()>& makeStore);
     ~TallyworthApp() override;
 
     // Teal and "Tallyworth".
