@@ -148,17 +148,25 @@ TEST_F(Observation, QMLReadsTheStateAndWritesTheForm) {
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQml
+        import QtQml.Models
         QtObject {
             property var store
-            property string name: store.user ? store.user.name : "nobody"
-            property int projectCount: store.projects.length
-            property string firstProject: projectCount > 0 ? store.projects[0].name : ""
-            property var firstCode: projectCount > 0 ? store.projects[0].projectCode : null
+            property string name: store.user.valid ? store.user.name : "nobody"
+            property Instantiator rows: Instantiator {
+                model: store.projects
+                delegate: QtObject {
+                    required property string name
+                    required property var projectCode
+                }
+            }
+            property int projectCount: rows.count
+            property string firstProject: projectCount > 0 ? rows.objectAt(0).name : ""
+            property var firstCode: projectCount > 0 ? rows.objectAt(0).projectCode : null
             property bool hasError: store.lastError !== undefined
             property string error: hasError ? store.lastError : ""
             property bool clockedIn: store.isClockedIn
-            property bool hasTask: store.openPunch !== undefined && store.openPunch.task !== undefined
-            property var since: store.openPunch ? store.openPunch.clockIn : null
+            property bool hasTask: store.openPunch.valid && store.openPunch.task !== undefined
+            property var since: store.openPunch.valid ? store.openPunch.clockIn : null
             property bool ready: store.isReady
             function worked() { return store.workedToday(new Date(1700000160000)) }
             function choose(id) { store.selectedProjectID = id }
