@@ -23,7 +23,9 @@ QObject* enclosingObject(QObject* owner) {
 } // namespace
 
 WXEnvironment::WXEnvironment(QObject* owner, Lookup lookup)
-    : QObject(owner), owner_(owner), lookup_(lookup) {
+    : QObject(owner)
+    , owner_(owner)
+    , lookup_(lookup) {
     if (auto* item = qobject_cast<QQuickItem*>(owner)) {
         connect(item, &QQuickItem::parentChanged, this, &WXEnvironment::followEnclosing);
         connect(item, &QQuickItem::windowChanged, this, &WXEnvironment::followEnclosing);

@@ -20,7 +20,8 @@ bool sameRows(const QList<TimeProject>& a, const QList<TimeProject>& b) {
 
 } // namespace
 
-ProjectListModel::ProjectListModel(QObject* parent) : QAbstractListModel(parent) {}
+ProjectListModel::ProjectListModel(QObject* parent)
+    : QAbstractListModel(parent) {}
 
 bool ProjectListModel::setProjects(QList<TimeProject> projects) {
     if (!sameRows(projects_, projects)) {
@@ -44,8 +45,9 @@ bool ProjectListModel::setProjects(QList<TimeProject> projects) {
 
 int ProjectListModel::rowOf(const QVariant& id) const {
     const std::optional<qint64> number = wholeNumber(id);
-    const auto found = std::find_if(projects_.cbegin(), projects_.cend(),
-                                    [&](const TimeProject& project) { return project.id == number; });
+    const auto found =
+        std::find_if(projects_.cbegin(), projects_.cend(),
+                     [&](const TimeProject& project) { return project.id == number; });
     return found == projects_.cend() ? -1 : int(found - projects_.cbegin());
 }
 
@@ -69,7 +71,8 @@ QVariant ProjectListModel::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> ProjectListModel::roleNames() const {
     QHash<int, QByteArray> names;
     int fieldRole = firstFieldRole;
-    wx::forEachField<TimeProject>([&](const auto& field) { names.insert(fieldRole++, field.name); });
+    wx::forEachField<TimeProject>(
+        [&](const auto& field) { names.insert(fieldRole++, field.name); });
     return names;
 }
 

@@ -8,7 +8,8 @@ QDateTime ServerPunchValue::clockIn() const {
 }
 
 QVariant ServerPunchValue::clockOut() const {
-    return punch_ && punch_->clockOut ? QVariant(dateTimeFromSeconds(*punch_->clockOut)) : QVariant();
+    return punch_ && punch_->clockOut ? QVariant(dateTimeFromSeconds(*punch_->clockOut))
+                                      : QVariant();
 }
 
 QVariant ServerPunchValue::breakMinutes() const {

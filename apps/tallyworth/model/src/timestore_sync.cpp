@@ -142,7 +142,8 @@ QCoro::Task<void> TimeStore::replayPass() {
         // The English text keeps "(es)" for every count; a translation picks its plural form.
         if (refused > 0)
             setLastError(QCoreApplication::translate(
-                "TimeStore", "%n queued punch(es) were rejected by the server \u2014 check your timesheet.",
+                "TimeStore",
+                "%n queued punch(es) were rejected by the server \u2014 check your timesheet.",
                 nullptr, int(refused)));
     } catch (...) {
         modelLog().failure(u"Could not count the refused punches"_s, std::current_exception());

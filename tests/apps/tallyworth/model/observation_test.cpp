@@ -144,13 +144,16 @@ TEST_F(Observation, TodaysFailuresAreShownUnlessTheNetworkIsGone) {
 }
 
 TEST_F(Observation, TheOpenPunchAndTheUserReachQMLAsTypedValues) {
-    const auto openPunch = [&] { return model().property("openPunch").value<tallyworth::ServerPunchValue>(); };
+    const auto openPunch = [&] {
+        return model().property("openPunch").value<tallyworth::ServerPunchValue>();
+    };
     EXPECT_FALSE(openPunch().valid());
     EXPECT_FALSE(openPunch().clockIn().isValid());
     EXPECT_FALSE(model().property("user").value<tallyworth::TimeUserValue>().valid());
 
-    answerToday(todayWith(R"({"id":4,"work_date":"2024-05-06","clock_in":1700000000.5,"clock_out":1700003600,)"
-                          R"("break_minutes":0,"total_minutes":60,"status":"open","project_id":9,"task":""})"));
+    answerToday(todayWith(
+        R"({"id":4,"work_date":"2024-05-06","clock_in":1700000000.5,"clock_out":1700003600,)"
+        R"("break_minutes":0,"total_minutes":60,"status":"open","project_id":9,"task":""})"));
     ASSERT_TRUE(openPunch().valid());
     EXPECT_EQ(openPunch().id(), 4);
     EXPECT_EQ(openPunch().workDate(), u"2024-05-06"_s);
@@ -162,10 +165,12 @@ TEST_F(Observation, TheOpenPunchAndTheUserReachQMLAsTypedValues) {
     EXPECT_EQ(openPunch().projectId(), QVariant(qint64(9)));
     EXPECT_EQ(openPunch().task(), QVariant(u""_s)) << "an empty task is still a task";
 
-    answerToday(todayWith(R"({"id":5,"work_date":"2024-05-06","clock_in":1700000000,"status":"open"})"));
+    answerToday(
+        todayWith(R"({"id":5,"work_date":"2024-05-06","clock_in":1700000000,"status":"open"})"));
     ASSERT_TRUE(openPunch().valid());
-    for (const QVariant& absent : {openPunch().clockOut(), openPunch().breakMinutes(), openPunch().totalMinutes(),
-                                   openPunch().projectId(), openPunch().task()})
+    for (const QVariant& absent :
+         {openPunch().clockOut(), openPunch().breakMinutes(), openPunch().totalMinutes(),
+          openPunch().projectId(), openPunch().task()})
         EXPECT_FALSE(absent.isValid()) << "absent reads as undefined";
 }
 

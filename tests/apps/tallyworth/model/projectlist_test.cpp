@@ -99,9 +99,9 @@ TEST_F(ProjectList, EachRowIsAProjectWithARolePerField) {
     EXPECT_FALSE(second[u"status"_s].isValid());
     EXPECT_EQ(list.projects(), model.projects());
     // How a picker finds the model's selection among the rows.
-    for (const auto& [id, expected] : {std::pair(QVariant(qint64(6)), 1), std::pair(QVariant(5.0), 0),
-                                       std::pair(QVariant(), -1), std::pair(QVariant(qint64(7)), -1),
-                                       std::pair(QVariant(u"Ops"_s), -1)})
+    for (const auto& [id, expected] :
+         {std::pair(QVariant(qint64(6)), 1), std::pair(QVariant(5.0), 0), std::pair(QVariant(), -1),
+          std::pair(QVariant(qint64(7)), -1), std::pair(QVariant(u"Ops"_s), -1)})
         EXPECT_EQ(list.rowOf(id), expected) << id.toString().toStdString();
     EXPECT_EQ(complaints.list(), QStringList());
 }
@@ -120,17 +120,29 @@ TEST_F(ProjectList, ViewsHearOfAChangeOnlyWhenAProjectReallyChanges) {
         std::optional<std::pair<int, int>> changed;
     };
     const std::vector<Step> steps = {
-        {"the first list", R"([{"id":1,"name":"Caf\u00e9","status":"active"},{"id":2,"name":"Docs"}])", 1, {}},
-        {"the same list", R"([{"id":1,"name":"Caf\u00e9","status":"active"},{"id":2,"name":"Docs"}])", 0, {}},
-        {"a name written decomposed", R"([{"id":1,"name":"Cafe\u0301","status":"active"},{"id":2,"name":"Docs"}])",
-         0, {}},
-        {"a status", R"([{"id":1,"name":"Cafe\u0301","status":"closed"},{"id":2,"name":"Docs"}])", 0,
-         std::pair(0, 0)},
-        {"a code appears", R"([{"id":1,"name":"Cafe\u0301","status":"closed"},{"id":2,"name":"Docs","project_code":""}])",
+        {"the first list",
+         R"([{"id":1,"name":"Caf\u00e9","status":"active"},{"id":2,"name":"Docs"}])",
+         1,
+         {}},
+        {"the same list",
+         R"([{"id":1,"name":"Caf\u00e9","status":"active"},{"id":2,"name":"Docs"}])",
+         0,
+         {}},
+        {"a name written decomposed",
+         R"([{"id":1,"name":"Cafe\u0301","status":"active"},{"id":2,"name":"Docs"}])",
+         0,
+         {}},
+        {"a status", R"([{"id":1,"name":"Cafe\u0301","status":"closed"},{"id":2,"name":"Docs"}])",
+         0, std::pair(0, 0)},
+        {"a code appears",
+         R"([{"id":1,"name":"Cafe\u0301","status":"closed"},{"id":2,"name":"Docs","project_code":""}])",
          0, std::pair(1, 1)},
         {"both rows", R"([{"id":1,"name":"Ops"},{"id":2,"name":"Guide"}])", 0, std::pair(0, 1)},
         {"another order", R"([{"id":2,"name":"Guide"},{"id":1,"name":"Ops"}])", 1, {}},
-        {"a row more", R"([{"id":2,"name":"Guide"},{"id":1,"name":"Ops"},{"id":3,"name":"New"}])", 1, {}},
+        {"a row more",
+         R"([{"id":2,"name":"Guide"},{"id":1,"name":"Ops"},{"id":3,"name":"New"}])",
+         1,
+         {}},
         {"no projects", "[]", 1, {}},
     };
     for (const Step& step : steps) {
@@ -141,8 +153,10 @@ TEST_F(ProjectList, ViewsHearOfAChangeOnlyWhenAProjectReallyChanges) {
         EXPECT_EQ(resets.count(), step.resets) << step.what;
         ASSERT_EQ(changedRows.count(), step.changed ? 1 : 0) << step.what;
         if (step.changed) {
-            EXPECT_EQ(changedRows.first()[0].value<QModelIndex>().row(), step.changed->first) << step.what;
-            EXPECT_EQ(changedRows.first()[1].value<QModelIndex>().row(), step.changed->second) << step.what;
+            EXPECT_EQ(changedRows.first()[0].value<QModelIndex>().row(), step.changed->first)
+                << step.what;
+            EXPECT_EQ(changedRows.first()[1].value<QModelIndex>().row(), step.changed->second)
+                << step.what;
         }
         EXPECT_EQ(projectsChanged.count(), step.resets + changedRows.count()) << step.what;
         EXPECT_EQ(list->projects(), model.projects()) << step.what;

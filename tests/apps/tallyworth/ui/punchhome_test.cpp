@@ -75,8 +75,12 @@ protected:
         waitUntilClosed(picker);
         return texts;
     }
-    QString pickerText(QQuickWindow* in) { return itemIn(in, u"projectPicker"_s)->property("displayText").toString(); }
-    int pickerIndex(QQuickWindow* in) { return itemIn(in, u"projectPicker"_s)->property("currentIndex").toInt(); }
+    QString pickerText(QQuickWindow* in) {
+        return itemIn(in, u"projectPicker"_s)->property("displayText").toString();
+    }
+    int pickerIndex(QQuickWindow* in) {
+        return itemIn(in, u"projectPicker"_s)->property("currentIndex").toInt();
+    }
     // The window's minimum, as the window manager is asked to keep it.
     QSize minimumSize() const { return window->minimumSize(); }
     // Expects an item to lie inside the window's width.
@@ -184,7 +188,8 @@ TEST_F(PunchScreen, ARefreshedProjectListKeepsThePickedProject) {
     const tallyworth::TimeProject picked = fixture.store().projects()[1];
     // The service now lists the projects the other way round, with one more in front.
     QJsonArray reversed{QJsonObject{{u"id"_s, 987654321}, {u"name"_s, u"Brand new"_s}}};
-    for (auto project = fixture.store().projects().crbegin(); project != fixture.store().projects().crend(); ++project)
+    for (auto project = fixture.store().projects().crbegin();
+         project != fixture.store().projects().crend(); ++project)
         reversed.append(QJsonObject{{u"id"_s, qint64(project->id)}, {u"name"_s, project->name}});
     fixture.server.planFault(PlannedFault::answer(
         u"api/projects"_s, 200, QJsonDocument(QJsonObject{{u"projects"_s, reversed}}).toJson()));

@@ -42,7 +42,9 @@ QmlScene::QmlScene(const QByteArray& qml, const QVariantMap& initialProperties, 
     EXPECT_NE(window_, nullptr) << "the scene's root must be a Window";
 }
 
-QmlScene::~QmlScene() { delete window_; }
+QmlScene::~QmlScene() {
+    delete window_;
+}
 
 QObject* QmlScene::findObject(const QString& objectName) const {
     QObject* found = nullptr;

@@ -27,7 +27,8 @@ class TimeUserValue {
 
 public:
     TimeUserValue() = default;
-    explicit TimeUserValue(std::optional<TimeUser> user) : user_(std::move(user)) {}
+    explicit TimeUserValue(std::optional<TimeUser> user)
+        : user_(std::move(user)) {}
 
     bool valid() const { return user_.has_value(); }
     QString email() const { return user_ ? user_->email : QString(); }
@@ -56,7 +57,8 @@ class ServerPunchValue {
 
 public:
     ServerPunchValue() = default;
-    explicit ServerPunchValue(std::optional<ServerPunch> punch) : punch_(std::move(punch)) {}
+    explicit ServerPunchValue(std::optional<ServerPunch> punch)
+        : punch_(std::move(punch)) {}
 
     bool valid() const { return punch_.has_value(); }
     qint64 id() const { return punch_ ? punch_->id : 0; }
