@@ -5,13 +5,15 @@
 //   cpu-ms          CPU time used while sitting --sit seconds afterwards (when given)
 //
 //   wx_ui_bench_probe controls|ticking|punch [--sit SECONDS] [--service URL] [--clock-in]
+//   wx_ui_bench_probe prepare
 //
 // "controls" is a minimal Qt Quick Controls window in the app's style; "ticking" a bare
 // Text updated once a second. "punch" starts the app with a cached profile, talking to
 // the service at URL, so that its window opens on the punch screen; it reads the service's
 // session cookie from the first line of stdin. With --clock-in it clocks in after the
-// first frame and sits with the clock ticking. Run it with XDG_CONFIG_HOME and
-// XDG_DATA_HOME set to a scratch folder: it writes the profile there.
+// first frame and sits with the clock ticking. "prepare" writes that cached profile and
+// ends; run it first, untimed, with the same XDG_CONFIG_HOME and XDG_DATA_HOME (a scratch
+// folder), as a signed-in user's app would find its profile already written.
 #include "residentmemory.h"
 #include "tallyworth/app/tallyworthapp.h"
 #include "tallyworth/model/defaultclient.h"
@@ -126,12 +128,21 @@ void clockInThenSit(tallyworth::TimeStore& store, QObject* context, int sitSecon
     (*attempt)();
 }
 
-int runPunch(const Options& options) {
+void nameTheApp() {
     QGuiApplication::setOrganizationName(u"Tallyworth"_s);
     QGuiApplication::setApplicationName(u"Tallyworth"_s);
-    wx::ui::useDesktopStyle();
+}
+
+int prepareProfile() {
+    nameTheApp();
     os::UserDefaults::standard().set(R"({"email":"bench@example.test","name":"Bench","org":"Bench Org","role":"member"})",
                                      u"tallyworth.profile"_s);
+    return 0;
+}
+
+int runPunch(const Options& options) {
+    nameTheApp();
+    wx::ui::useDesktopStyle();
     std::string cookie;
     std::getline(std::cin, cookie);
     os::HTTPCookieStorage::shared().setCookiesFromUrl(QNetworkCookie::parseCookies(QByteArray::fromStdString(cookie)),
@@ -172,8 +183,11 @@ Window {
 }
 )",
                       options.sitSeconds);
+    if (options.mode == u"prepare")
+        return prepareProfile();
     if (options.mode == u"punch" && options.service.isValid())
         return runPunch(options);
-    std::fprintf(stderr, "usage: wx_ui_bench_probe controls|ticking|punch [--sit SECONDS] [--service URL] [--clock-in]\n");
+    std::fprintf(stderr, "usage: wx_ui_bench_probe controls|ticking|punch [--sit SECONDS] [--service URL] [--clock-in]\n"
+                         "       wx_ui_bench_probe prepare\n");
     return 2;
 }

@@ -53,6 +53,7 @@ struct Probe {
         if (sitSeconds > 0)
             args << u"--sit"_s << QString::number(sitSeconds);
         if (mode == u"punch"_s) {
+            prepare();
             Service& service = Service::shared();
             args << u"--service"_s << service.server.baseURL().toString();
             // The cookie goes through a pipe, never through arguments or files.
@@ -64,6 +65,13 @@ struct Probe {
         }
         clock.start();
         process.start(QString::fromUtf8(UI_BENCH_PROBE), args + extra);
+    }
+
+    // Writes the signed-in user's profile before the timed start, in a run of its own.
+    void prepare() {
+        process.start(QString::fromUtf8(UI_BENCH_PROBE), {u"prepare"_s});
+        if (!process.waitForFinished(30000) || process.exitCode() != 0)
+            throw std::runtime_error("the probe could not prepare the profile");
     }
 
     // Reads the probe's reports until it ends; the first frame is timed on arrival.

@@ -12,15 +12,7 @@ Item {
     property alias textStyle: sample.textStyle
     property alias font: sample.font
     property alias color: sample.color
-    // Follows the font: the binding reads metrics.font.
-    readonly property real digitWidth: widestDigit(metrics.font)
-
-    function widestDigit(font) {
-        let widest = 0;
-        for (let digit = 0; digit <= 9; ++digit)
-            widest = Math.max(widest, metrics.advanceWidth(String(digit)));
-        return Math.ceil(widest);
-    }
+    readonly property real digitWidth: WXTextStyle.widestDigit(sample.font)
 
     implicitWidth: characters.implicitWidth
     implicitHeight: sample.implicitHeight
@@ -32,10 +24,6 @@ Item {
         id: sample
         visible: false
         text: "0"
-    }
-    FontMetrics {
-        id: metrics
-        font: sample.font
     }
     Row {
         id: characters

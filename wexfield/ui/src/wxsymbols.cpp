@@ -37,8 +37,11 @@ QString WXSymbols::glyph(const QString& systemName) {
 QString WXSymbols::fontFamily() { return u"Material Icons"_s; }
 
 void WXSymbols::loadFont() {
-    if (!QFontDatabase::families().contains(fontFamily()))
-        QFontDatabase::addApplicationFont(QString::fromUtf8(WX_ICON_FONT_PATH));
+    // Always the TrueType file: an application font takes the family's place, and the
+    // system may otherwise pick the same family's WOFF2 file, which FreeType decompresses
+    // whole before the first icon is drawn.
+    QFontDatabase::families(); // the system's fonts first, so that this one comes after them
+    QFontDatabase::addApplicationFont(QString::fromUtf8(WX_ICON_FONT_PATH));
 }
 
 } // namespace wx::ui

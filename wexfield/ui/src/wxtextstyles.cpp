@@ -1,5 +1,10 @@
 #include "wexfield/ui/wxtextstyles.h"
 
+#include <QFontMetricsF>
+#include <QHash>
+
+#include <cmath>
+
 namespace wx::ui {
 
 int WXTextStyle::pixelSize(Style style) {
@@ -19,5 +24,18 @@ int WXTextStyle::pixelSize(Style style) {
 }
 
 int WXTextStyle::weight(Style style) { return style == Headline ? QFont::Bold : QFont::Normal; }
+
+qreal WXTextStyle::widestDigit(const QFont& font) {
+    // A few fonts per window, asked again by every figure: one measurement per font.
+    static QHash<QString, qreal> measured;
+    const QString key = font.key();
+    if (const auto found = measured.constFind(key); found != measured.cend())
+        return *found;
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    return measured[key] = std::ceil(widest);
+}
 
 } // namespace wx::ui

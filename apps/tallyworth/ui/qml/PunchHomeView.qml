@@ -13,30 +13,23 @@ Page {
     title: qsTr("Tallyworth")
     padding: 0
 
+    // By address: only the screen shown is compiled, not the other one as well.
     Loader {
         id: screen
         objectName: "screen"
         anchors.fill: parent
-        sourceComponent: root.store && root.store.isReady ? punchHome : signIn
+        source: root.store && root.store.isReady ? Qt.resolvedUrl("PunchHome.qml") : Qt.resolvedUrl("SignInView.qml")
     }
     implicitWidth: screen.implicitWidth
     implicitHeight: screen.implicitHeight
-
-    Component {
-        id: signIn
-        SignInView {}
-    }
-    Component {
-        id: punchHome
-        PunchHome {}
-    }
 
     // The check's request goes after the window's first frame, not before it.
     property bool firstFrameShown: false
     Connections {
         target: root.Window.window
         enabled: !root.firstFrameShown
-        function onFrameSwapped() { root.firstFrameShown = true }
+        // Once the frame is out: not in the same handling, which would hold it up.
+        function onFrameSwapped() { Qt.callLater(() => { root.firstFrameShown = true }) }
     }
     StartupCheck {
         objectName: "startupCheck"

@@ -25,7 +25,8 @@ ApplicationWindow {
     Connections {
         target: window
         enabled: !window.firstFrameShown
-        function onFrameSwapped() { window.firstFrameShown = true }
+        // Once the frame is out: not in the same handling, which would hold it up.
+        function onFrameSwapped() { Qt.callLater(() => { window.firstFrameShown = true }) }
     }
     FontMetrics {
         id: menuFont
@@ -52,48 +53,13 @@ ApplicationWindow {
         Loader {
             id: menus
             objectName: "menuBarLoader"
-            active: window.firstFrameShown
             width: parent.width
-            sourceComponent: MenuBar {
-                objectName: "menuBar"
-                WXMenu {
-                    title: qsTr("&File")
-                    // The shortcuts Linux desktops give these commands, whatever the platform
-                    // theme (whose StandardKey.Close may put Ctrl+F4 first).
-                    Action {
-                        objectName: "newWindowAction"
-                        text: qsTr("&New Window")
-                        shortcut: "Ctrl+N"
-                        onTriggered: window.group.openWindow()
-                    }
-                    Action {
-                        text: qsTr("&Close Window")
-                        shortcut: "Ctrl+W"
-                        onTriggered: window.close()
-                    }
-                    MenuSeparator {}
-                    Action {
-                        text: qsTr("&Quit")
-                        shortcut: "Ctrl+Q"
-                        onTriggered: Qt.quit()
-                    }
-                }
-                WXMenu {
-                    objectName: "shiftMenu"
-                    title: qsTr("Shift")
-                    Action {
-                        objectName: "punchAction"
-                        text: command.title
-                        // The one registration of the punch shortcut in a window: the punch button
-                        // performs the same command.
-                        shortcut: "Ctrl+Space"
-                        enabled: command.enabled
-                        onTriggered: command.trigger()
-                    }
-                }
-            }
         }
     }
+    // Loaded by address, so that the menus' types are not even compiled before the first
+    // frame.
+    onFirstFrameShownChanged: menus.setSource(Qt.resolvedUrl("TallyworthMenuBar.qml"),
+                                              { window: window, command: command })
 
     PunchHomeView {
         id: home

@@ -96,7 +96,7 @@ TEST(TallyworthApp, NewWindowOpensAnotherWindowOnTheSameModelWithItsOwnStartupCh
     for (QQuickWindow* window : {first, second}) {
         auto* check = window->findChild<tallyworth::ui::StartupCheck*>(u"startupCheck"_s);
         ASSERT_NE(check, nullptr);
-        EXPECT_TRUE(check->started());
+        EXPECT_TRUE(wxtest::waitUntil([&] { return check->started(); }));
         ASSERT_TRUE(wxtest::waitUntil([&] { return itemIn(window, u"punchHome"_s) != nullptr; }));
     }
     ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.requestsTo(u"api/me"_s) == meBefore + 1; }))

@@ -74,6 +74,8 @@ AppFixture::~AppFixture() {
 QQuickWindow* AppFixture::openWindow() {
     QQuickWindow* window = app->openWindow();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    // What follows the first frame (the menu bar, the start-up check) is under way.
+    EXPECT_TRUE(wxtest::waitUntil([window] { return window->property("firstFrameShown").toBool(); }));
     return window;
 }
 

@@ -33,7 +33,7 @@ public:
     TimeStore& store() { return app->store(); }
     const timeservice::SeedUser& user() const { return server.users().front(); }
 
-    // Opens a window and waits until it has been shown.
+    // Opens a window and waits until it has been shown and its first frame handled.
     QQuickWindow* openWindow();
     // Signs the demo user in through the model and waits for the refreshes.
     void signIn();

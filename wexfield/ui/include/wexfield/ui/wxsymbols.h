@@ -19,8 +19,8 @@ public:
     // The glyph for a system symbol name; empty for a name the table does not know.
     Q_INVOKABLE static QString glyph(const QString& systemName);
     static QString fontFamily();
-    // Adds the icon font to the application's fonts when the system has not; call once
-    // after the application object exists.
+    // Adds the icon font to the application's fonts; call once after the application
+    // object exists.
     static void loadFont();
 };
 

@@ -20,6 +20,9 @@ public:
 
     Q_INVOKABLE static int pixelSize(wx::ui::WXTextStyle::Style style);
     Q_INVOKABLE static int weight(wx::ui::WXTextStyle::Style style);
+    // The advance of the font's widest digit, rounded up: the width every digit of a
+    // figure takes so that changing numbers keep their width. Main thread only.
+    Q_INVOKABLE static qreal widestDigit(const QFont& font);
 };
 
 } // namespace wx::ui
