@@ -12,6 +12,14 @@ if(WX_SANITIZE)
   target_link_options(wx_build_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# wx_add_alias(<target>): the namespaced alias that a target is linked by (wx_net as
+# wx::net), so a misspelt name fails at configure time instead of falling back to a plain
+# library name.
+function(wx_add_alias target)
+  string(REGEX REPLACE "^([^_]+)_" "\\1::" alias ${target})
+  add_library(${alias} ALIAS ${target})
+endfunction()
+
 # wx_add_module(<target> [SOURCES ...] DEPENDS ...): one static library with its
 # public headers under include/. Without SOURCES it takes every src/*.cpp.
 function(wx_add_module target)
@@ -20,12 +28,16 @@ function(wx_add_module target)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   endif()
   add_library(${target} STATIC ${ARG_SOURCES})
-  # Linked by its namespaced alias (wx_net as wx::net), a misspelt name fails at configure
-  # time instead of falling back to a plain library name.
-  string(REGEX REPLACE "^([^_]+)_" "\\1::" alias ${target})
-  add_library(${alias} ALIAS ${target})
+  wx_add_alias(${target})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${target} PUBLIC wx_build_options ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+# wx_add_qml_module(<target> <qt_add_qml_module arguments>...): makes a module's library
+# a QML module, and gives its plugin target an alias too (wx_uiplugin as wx::uiplugin).
+function(wx_add_qml_module target)
+  qt_add_qml_module(${target} ${ARGN})
+  wx_add_alias(${target}plugin)
 endfunction()
 
 # wx_add_test(<target> [SOURCES ...] DEPENDS ... [GUI] [ENVIRONMENT ...]): one GoogleTest

@@ -23,7 +23,9 @@ QObject* enclosingObject(QObject* owner) {
 } // namespace
 
 WXEnvironment::WXEnvironment(QObject* owner, Lookup lookup)
-    : QObject(owner), m_owner(owner), m_lookup(lookup) {
+    : QObject(owner)
+    , owner_(owner)
+    , lookup_(lookup) {
     if (auto* item = qobject_cast<QQuickItem*>(owner)) {
         connect(item, &QQuickItem::parentChanged, this, &WXEnvironment::followEnclosing);
         connect(item, &QQuickItem::windowChanged, this, &WXEnvironment::followEnclosing);
@@ -32,40 +34,40 @@ WXEnvironment::WXEnvironment(QObject* owner, Lookup lookup)
 }
 
 QVariant WXEnvironment::value() const {
-    if (m_own)
-        return *m_own;
-    if (m_enclosing)
-        return m_enclosing->value();
+    if (own_)
+        return *own_;
+    if (enclosing_)
+        return enclosing_->value();
     return {};
 }
 
 void WXEnvironment::set(QVariant value) {
-    m_own = std::move(value);
+    own_ = std::move(value);
     Q_EMIT changed();
 }
 
 void WXEnvironment::reset() {
-    if (!m_own)
+    if (!own_)
         return;
-    m_own.reset();
+    own_.reset();
     Q_EMIT changed();
 }
 
 void WXEnvironment::followEnclosing() {
-    QObject* enclosingOwner = enclosingObject(m_owner);
-    WXEnvironment* enclosing = enclosingOwner ? m_lookup(enclosingOwner) : nullptr;
-    if (enclosing == m_enclosing)
+    QObject* enclosingOwner = enclosingObject(owner_);
+    WXEnvironment* enclosing = enclosingOwner ? lookup_(enclosingOwner) : nullptr;
+    if (enclosing == enclosing_)
         return;
-    disconnect(m_enclosingConnection);
-    m_enclosing = enclosing;
+    disconnect(enclosingConnection_);
+    enclosing_ = enclosing;
     if (enclosing)
-        m_enclosingConnection =
+        enclosingConnection_ =
             connect(enclosing, &WXEnvironment::changed, this, &WXEnvironment::enclosingChanged);
     enclosingChanged();
 }
 
 void WXEnvironment::enclosingChanged() {
-    if (!m_own)
+    if (!own_)
         Q_EMIT changed();
 }
 

@@ -1,5 +1,6 @@
 #include "tallyworth/model/timestore.h"
 #include "modellog.h"
+#include "qmlvariant.h"
 
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/defaultclient.h"
@@ -31,26 +32,6 @@ namespace {
 // moment where it no longer belongs (a clock-in after the session it overlapped closed).
 // Failures that are not a verdict leave an entry pending and use no attempt.
 constexpr int maxReplayAttempts = 1;
-
-QDateTime dateTimeFromSeconds(double secondsSince1970) {
-    const wx::Date date = wx::dateFromSecondsSince1970(secondsSince1970);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC);
-}
-
-// Whole numbers reach QML as qint64, which it reads as a number.
-template <class T> QVariant optionalValue(const std::optional<T>& value) {
-    if (!value)
-        return {};
-    if constexpr (std::is_integral_v<T>)
-        return QVariant::fromValue(qint64(*value));
-    else
-        return QVariant::fromValue(*value);
-}
-
-QVariant optionalDateTime(const std::optional<double>& seconds) {
-    return seconds ? QVariant(dateTimeFromSeconds(*seconds)) : QVariant();
-}
 
 } // namespace
 
@@ -139,7 +120,8 @@ void TimeStore::setUser(std::optional<TimeUser> user) {
     assign(user_, std::move(user), &TimeStore::userChanged);
 }
 void TimeStore::setProjects(QList<TimeProject> projects) {
-    assign(projects_, std::move(projects), &TimeStore::projectsChanged);
+    if (projectList_.setProjects(std::move(projects)))
+        Q_EMIT projectsChanged();
 }
 void TimeStore::setQueuedCount(qint64 count) {
     assign(queuedCount_, count, &TimeStore::queuedCountChanged);
@@ -216,51 +198,12 @@ double TimeStore::workedToday(const QDateTime& now) const {
     return workedToday(wx::Date(std::chrono::milliseconds(now.toMSecsSinceEpoch())));
 }
 
-QVariant TimeStore::userValue() const {
-    if (!user_)
-        return {};
-    return QVariantMap{{u"email"_s, user_->email},
-                       {u"name"_s, user_->name},
-                       {u"org"_s, user_->org},
-                       {u"role"_s, user_->role},
-                       {u"isManager"_s, user_->isManager}};
-}
-
-QVariantList TimeStore::projectsValue() const {
-    QVariantList list;
-    list.reserve(projects_.size());
-    for (const TimeProject& project : projects_)
-        list.push_back(QVariantMap{{u"id"_s, qint64(project.id)},
-                                   {u"name"_s, project.name},
-                                   {u"projectCode"_s, optionalValue(project.projectCode)},
-                                   {u"status"_s, optionalValue(project.status)}});
-    return list;
-}
-
 QVariant TimeStore::selectedProjectIDValue() const {
-    return optionalValue(selectedProjectID_);
+    return qmlVariant(selectedProjectID_);
 }
 
 void TimeStore::setSelectedProjectIDValue(const QVariant& id) {
-    bool isNumber = false;
-    const qint64 number = id.toLongLong(&isNumber);
-    setSelectedProjectID(id.isValid() && !id.isNull() && isNumber ? std::optional(number)
-                                                                  : std::nullopt);
-}
-
-QVariant TimeStore::openPunchValue() const {
-    if (!openPunch_)
-        return {};
-    const ServerPunch& punch = *openPunch_;
-    return QVariantMap{{u"id"_s, qint64(punch.id)},
-                       {u"workDate"_s, punch.workDate},
-                       {u"clockIn"_s, dateTimeFromSeconds(punch.clockIn)},
-                       {u"clockOut"_s, optionalDateTime(punch.clockOut)},
-                       {u"breakMinutes"_s, optionalValue(punch.breakMinutes)},
-                       {u"totalMinutes"_s, optionalValue(punch.totalMinutes)},
-                       {u"status"_s, punch.status},
-                       {u"projectId"_s, optionalValue(punch.projectId)},
-                       {u"task"_s, optionalValue(punch.task)}};
+    setSelectedProjectID(wholeNumber(id));
 }
 
 QVariant TimeStore::queuedOpenEventValue() const {
@@ -270,12 +213,12 @@ QVariant TimeStore::queuedOpenEventValue() const {
     return QVariantMap{{u"eventId"_s, event.eventId},
                        {u"direction"_s, event.direction},
                        {u"at"_s, dateTimeFromSeconds(event.at)},
-                       {u"projectId"_s, optionalValue(event.projectId)},
-                       {u"task"_s, optionalValue(event.task)}};
+                       {u"projectId"_s, qmlVariant(event.projectId)},
+                       {u"task"_s, qmlVariant(event.task)}};
 }
 
 QVariant TimeStore::lastErrorValue() const {
-    return optionalValue(lastError_);
+    return qmlVariant(lastError_);
 }
 
 void TimeStore::startBootstrap() {
@@ -316,13 +259,13 @@ void TimeStore::restoreProjectsCache() {
     const std::optional<QByteArray> data = profileStore_.data(caches::projectsKey);
     if (!data)
         return;
-    std::optional<QList<TimeProject>> projects = caches::decodeProjects(*data);
-    if (!projects)
+    std::optional<QList<TimeProject>> cached = caches::decodeProjects(*data);
+    if (!cached)
         return;
-    setProjects(std::move(*projects));
+    setProjects(std::move(*cached));
     if (!selectedProjectID_)
-        setSelectedProjectID(projects_.isEmpty() ? std::nullopt
-                                                 : std::optional(projects_.first().id));
+        setSelectedProjectID(projects().isEmpty() ? std::nullopt
+                                                  : std::optional(projects().first().id));
 }
 
 // The queue state comes from the outbox; the cached clock-in is only written, for builds

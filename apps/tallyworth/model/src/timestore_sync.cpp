@@ -11,6 +11,7 @@
 #include "wexfield/net/httpclient.h"
 #include "wexfield/sync/syncengine.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -26,9 +27,9 @@ QCoro::Task<void> TimeStore::refreshProjects() {
     if (!self || !answer.value)
         co_return;
     setProjects(std::move(answer.value->projects));
-    if (!selectedProjectID_ && !projects_.isEmpty())
-        setSelectedProjectID(projects_.first().id);
-    if (const std::optional<QByteArray> data = caches::encodeProjects(projects_))
+    if (!selectedProjectID_ && !projects().isEmpty())
+        setSelectedProjectID(projects().first().id);
+    if (const std::optional<QByteArray> data = caches::encodeProjects(projects()))
         profileStore_.set(*data, caches::projectsKey);
 }
 
@@ -138,10 +139,12 @@ QCoro::Task<void> TimeStore::replayPass() {
     try {
         const qsizetype refused =
             queuedCount_ - punchQueue_.dueIdsOf(*owner).size() - refusedBefore;
+        // The English text keeps "(es)" for every count; a translation picks its plural form.
         if (refused > 0)
-            setLastError(
-                QString::number(refused) +
-                u" queued punch(es) were rejected by the server \u2014 check your timesheet."_s);
+            setLastError(QCoreApplication::translate(
+                "TimeStore",
+                "%n queued punch(es) were rejected by the server \u2014 check your timesheet.",
+                nullptr, int(refused)));
     } catch (...) {
         modelLog().failure(u"Could not count the refused punches"_s, std::current_exception());
     }

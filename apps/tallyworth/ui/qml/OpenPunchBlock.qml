@@ -7,6 +7,7 @@ import Tallyworth.UI
 ColumnLayout {
     id: block
 
+    required property TimeStore store
     required property PunchScreen screen
 
     spacing: 2
@@ -14,8 +15,8 @@ ColumnLayout {
     WXText {
         objectName: "openPunchTask"
         Layout.alignment: Qt.AlignHCenter
-        visible: block.screen.openPunchTask !== undefined
-        text: block.screen.openPunchTask ?? ""
+        visible: block.store.openPunch.task !== undefined
+        text: block.store.openPunch.task ?? ""
         textStyle: WXTextStyle.Subheadline
     }
     WXText {

@@ -9,7 +9,6 @@ ColumnLayout {
     id: form
 
     required property TimeStore store
-    required property PunchScreen screen
 
     spacing: 8
 
@@ -21,9 +20,15 @@ ColumnLayout {
             id: picker
             objectName: "projectPicker"
             Layout.fillWidth: true
-            model: form.screen.projectEntries
-            currentIndex: form.screen.projectEntry
-            displayText: currentIndex < 0 ? "" : currentText
+            model: form.store.projects
+            textRole: "name"
+            valueRole: "id"
+            // Follows the model's selection, looked up again when the list changes.
+            currentIndex: form.store.projects.rowOf(form.store.selectedProjectID)
+            // With nothing selected the picker asks for a project; a selection that the
+            // list lacks shows empty.
+            displayText: currentIndex >= 0 ? currentText
+                         : form.store.selectedProjectID === undefined ? qsTr("Select project") : ""
             indicator: WXSymbol {
                 x: parent.width - width - 6
                 anchors.verticalCenter: parent.verticalCenter
@@ -32,12 +37,12 @@ ColumnLayout {
             }
             delegate: WXMenuItem {
                 required property int index
-                required property string modelData
+                required property string name
                 width: ListView.view.width
-                text: modelData
+                text: name
                 highlighted: picker.highlightedIndex === index
             }
-            onActivated: index => form.screen.projectEntry = index
+            onActivated: index => form.store.selectedProjectID = valueAt(index)
             Accessible.name: qsTr("Project")
         }
     }

@@ -63,12 +63,12 @@ Page {
             Layout.fillWidth: true
             Layout.maximumWidth: 420
             store: page.store
-            screen: screen
         }
         OpenPunchBlock {
             objectName: "openPunchBlock"
-            visible: page.store.isClockedIn && page.store.openPunch !== undefined
+            visible: page.store.isClockedIn && page.store.openPunch.valid
             Layout.alignment: Qt.AlignHCenter
+            store: page.store
             screen: screen
         }
         WXProminentButton {

@@ -12,16 +12,16 @@ RowLayout {
 
     ColumnLayout {
         objectName: "userBlock"
-        visible: header.store.user !== undefined
+        visible: header.store.user.valid
         spacing: 2
         WXText {
             objectName: "userName"
-            text: header.store.user ? header.store.user.name : ""
+            text: header.store.user.name
             textStyle: WXTextStyle.Headline
         }
         WXText {
             objectName: "userOrg"
-            text: header.store.user ? header.store.user.org : ""
+            text: header.store.user.org
             textStyle: WXTextStyle.Caption
             color: WXColors.secondary
         }

@@ -36,9 +36,6 @@ void PunchScreen::setStore(TimeStore* store) {
             {&TimeStore::queuedCountChanged, &PunchScreen::queuedNoteChanged},
             {&TimeStore::dayMinutesChanged, &PunchScreen::bookedTotalChanged},
             {&TimeStore::openPunchChanged, &PunchScreen::openPunchChanged},
-            {&TimeStore::projectsChanged, &PunchScreen::projectEntriesChanged},
-            {&TimeStore::projectsChanged, &PunchScreen::projectEntryChanged},
-            {&TimeStore::selectedProjectIDChanged, &PunchScreen::projectEntryChanged},
         };
         for (const auto& [from, to] : forwards)
             connections_.append(connect(store, from, this, to));
@@ -46,8 +43,7 @@ void PunchScreen::setStore(TimeStore* store) {
     }
     Q_EMIT storeChanged();
     for (auto changed : {&PunchScreen::syncStateChanged, &PunchScreen::queuedNoteChanged,
-                         &PunchScreen::bookedTotalChanged, &PunchScreen::openPunchChanged,
-                         &PunchScreen::projectEntriesChanged, &PunchScreen::projectEntryChanged})
+                         &PunchScreen::bookedTotalChanged, &PunchScreen::openPunchChanged})
         Q_EMIT(this->*changed)();
     tick();
 }
@@ -70,42 +66,11 @@ QString PunchScreen::bookedTotal() const {
     return bookedTotalText(store_ ? store_->dayMinutes() : 0);
 }
 
-QVariant PunchScreen::openPunchTask() const {
-    if (!store_ || !store_->openPunch() || !store_->openPunch()->task)
-        return {};
-    return *store_->openPunch()->task;
-}
-
 QString PunchScreen::openPunchSince() const {
     if (!store_ || !store_->openPunch())
         return {};
     const auto clockIn = QDateTime::fromMSecsSinceEpoch(qint64(store_->openPunch()->clockIn * 1000));
     return screenText("Since %1").arg(QLocale().toString(clockIn.toLocalTime().time(), QLocale::ShortFormat));
-}
-
-QStringList PunchScreen::projectEntries() const {
-    QStringList entries{screenText("Select project")};
-    if (store_)
-        for (const TimeProject& project : store_->projects())
-            entries.append(project.name);
-    return entries;
-}
-
-int PunchScreen::projectEntry() const {
-    if (!store_ || !store_->selectedProjectID())
-        return 0;
-    const auto& projects = store_->projects();
-    for (qsizetype i = 0; i < projects.size(); ++i)
-        if (projects[i].id == *store_->selectedProjectID())
-            return int(i) + 1;
-    return -1;
-}
-
-void PunchScreen::setProjectEntry(int entry) {
-    if (!store_ || entry < 0 || entry > store_->projects().size())
-        return;
-    store_->setSelectedProjectID(entry == 0 ? std::nullopt
-                                             : std::optional<qint64>(store_->projects()[entry - 1].id));
 }
 
 QString PunchScreen::workedString(const QDateTime& now) const {

@@ -143,22 +143,61 @@ TEST_F(Observation, TodaysFailuresAreShownUnlessTheNetworkIsGone) {
         << model().lastError()->toStdString();
 }
 
+TEST_F(Observation, TheOpenPunchAndTheUserReachQMLAsTypedValues) {
+    const auto openPunch = [&] {
+        return model().property("openPunch").value<tallyworth::ServerPunchValue>();
+    };
+    EXPECT_FALSE(openPunch().valid());
+    EXPECT_FALSE(openPunch().clockIn().isValid());
+    EXPECT_FALSE(model().property("user").value<tallyworth::TimeUserValue>().valid());
+
+    answerToday(todayWith(
+        R"({"id":4,"work_date":"2024-05-06","clock_in":1700000000.5,"clock_out":1700003600,)"
+        R"("break_minutes":0,"total_minutes":60,"status":"open","project_id":9,"task":""})"));
+    ASSERT_TRUE(openPunch().valid());
+    EXPECT_EQ(openPunch().id(), 4);
+    EXPECT_EQ(openPunch().workDate(), u"2024-05-06"_s);
+    EXPECT_EQ(openPunch().clockIn().toMSecsSinceEpoch(), 1700000000500);
+    EXPECT_EQ(openPunch().clockOut().toDateTime().toSecsSinceEpoch(), 1700003600);
+    EXPECT_EQ(openPunch().breakMinutes(), QVariant(qint64(0)));
+    EXPECT_EQ(openPunch().totalMinutes(), QVariant(qint64(60)));
+    EXPECT_EQ(openPunch().status(), u"open"_s);
+    EXPECT_EQ(openPunch().projectId(), QVariant(qint64(9)));
+    EXPECT_EQ(openPunch().task(), QVariant(u""_s)) << "an empty task is still a task";
+
+    answerToday(
+        todayWith(R"({"id":5,"work_date":"2024-05-06","clock_in":1700000000,"status":"open"})"));
+    ASSERT_TRUE(openPunch().valid());
+    for (const QVariant& absent :
+         {openPunch().clockOut(), openPunch().breakMinutes(), openPunch().totalMinutes(),
+          openPunch().projectId(), openPunch().task()})
+        EXPECT_FALSE(absent.isValid()) << "absent reads as undefined";
+}
+
 TEST_F(Observation, QMLReadsTheStateAndWritesTheForm) {
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQml
+        import QtQml.Models
         QtObject {
             property var store
-            property string name: store.user ? store.user.name : "nobody"
-            property int projectCount: store.projects.length
-            property string firstProject: projectCount > 0 ? store.projects[0].name : ""
-            property var firstCode: projectCount > 0 ? store.projects[0].projectCode : null
+            property string name: store.user.valid ? store.user.name : "nobody"
+            property Instantiator rows: Instantiator {
+                model: store.projects
+                delegate: QtObject {
+                    required property string name
+                    required property var projectCode
+                }
+            }
+            property int projectCount: rows.count
+            property string firstProject: projectCount > 0 ? rows.objectAt(0).name : ""
+            property var firstCode: projectCount > 0 ? rows.objectAt(0).projectCode : null
             property bool hasError: store.lastError !== undefined
             property string error: hasError ? store.lastError : ""
             property bool clockedIn: store.isClockedIn
-            property bool hasTask: store.openPunch !== undefined && store.openPunch.task !== undefined
-            property var since: store.openPunch ? store.openPunch.clockIn : null
+            property bool hasTask: store.openPunch.valid && store.openPunch.task !== undefined
+            property var since: store.openPunch.valid ? store.openPunch.clockIn : null
             property bool ready: store.isReady
             function worked() { return store.workedToday(new Date(1700000160000)) }
             function choose(id) { store.selectedProjectID = id }

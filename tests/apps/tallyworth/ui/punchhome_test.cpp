@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,23 +35,51 @@ protected:
     }
     QString text(const QString& name) { return item(name)->property("text").toString(); }
     bool shown(const QString& name) { return item(name)->isVisible(); }
-    // Picks a project and types a task, as the user would.
-    void fillInForm(int entry, const QString& task) {
-        pick(item(u"projectPicker"_s), entry);
+    // Picks the project at that place in the model's list and types a task, as the user would.
+    void fillInForm(int project, const QString& task) {
+        pick(item(u"projectPicker"_s), project);
         item(u"taskField"_s)->forceActiveFocus();
         wxtest::typeText(window, task);
     }
-    // Opens the picker's pop-up menu with a click and clicks the entry in it.
-    static void pick(QQuickItem* picker, int entry) {
+    // Opens the picker's pop-up menu with a click and gives its list.
+    static QQuickItem* openMenu(QQuickItem* picker) {
         wxtest::click(picker);
         auto* popup = picker->property("popup").value<QObject*>();
-        ASSERT_TRUE(wxtest::waitUntil([&] { return popup->property("opened").toBool(); }));
-        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        EXPECT_TRUE(wxtest::waitUntil([&] { return popup->property("opened").toBool(); }));
+        return popup->property("contentItem").value<QQuickItem*>();
+    }
+    static QQuickItem* menuRow(QQuickItem* list, int entry) {
         QQuickItem* row = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, entry));
+        return row;
+    }
+    static void waitUntilClosed(QQuickItem* picker) {
+        auto* popup = picker->property("popup").value<QObject*>();
+        ASSERT_TRUE(wxtest::waitUntil([&] { return !popup->property("visible").toBool(); }));
+    }
+    // Clicks the entry in the picker's pop-up menu.
+    static void pick(QQuickItem* picker, int entry) {
+        QQuickItem* row = menuRow(openMenu(picker), entry);
         ASSERT_NE(row, nullptr) << "entry " << entry;
         wxtest::click(row);
-        ASSERT_TRUE(wxtest::waitUntil([&] { return !popup->property("visible").toBool(); }));
+        waitUntilClosed(picker);
+    }
+    // The texts of the picker's pop-up menu, which is closed again.
+    static QStringList menuTexts(QQuickItem* picker) {
+        QQuickItem* list = openMenu(picker);
+        QStringList texts;
+        for (int i = 0; i < list->property("count").toInt(); ++i)
+            if (QQuickItem* row = menuRow(list, i))
+                texts.append(row->property("text").toString());
+        QMetaObject::invokeMethod(picker->property("popup").value<QObject*>(), "close");
+        waitUntilClosed(picker);
+        return texts;
+    }
+    QString pickerText(QQuickWindow* in) {
+        return itemIn(in, u"projectPicker"_s)->property("displayText").toString();
+    }
+    int pickerIndex(QQuickWindow* in) {
+        return itemIn(in, u"projectPicker"_s)->property("currentIndex").toInt();
     }
     // The window's minimum, as the window manager is asked to keep it.
     QSize minimumSize() const { return window->minimumSize(); }
@@ -97,20 +128,22 @@ TEST_F(PunchScreen, HeaderShowsTheUserAndASyncedBadge) {
 
 TEST_F(PunchScreen, PickerAndTaskAreTheModelsAndSharedByTwoWindows) {
     auto* picker = item(u"projectPicker"_s);
-    QStringList entries{u"Select project"_s};
+    QStringList names;
     for (const auto& project : fixture.store().projects())
-        entries.append(project.name);
-    EXPECT_EQ(picker->property("model").toStringList(), entries);
-    ASSERT_GE(entries.size(), 3);
+        names.append(project.name);
+    ASSERT_GE(names.size(), 2);
+    EXPECT_EQ(menuTexts(picker), names) << "the projects, and nothing that stands for no project";
 
-    fillInForm(2, u"Write the guide"_s);
+    fillInForm(1, u"Write the guide"_s);
     EXPECT_EQ(fixture.store().selectedProjectID(), fixture.store().projects()[1].id);
     EXPECT_EQ(fixture.store().task(), u"Write the guide"_s);
+    EXPECT_EQ(pickerText(window), names[1]);
 
     QQuickWindow* second = fixture.openWindow();
     ASSERT_TRUE(wxtest::waitUntil([&] { return itemIn(second, u"punchHome"_s) != nullptr; }));
     EXPECT_EQ(itemIn(second, u"taskField"_s)->property("text").toString(), u"Write the guide"_s);
-    EXPECT_EQ(itemIn(second, u"projectPicker"_s)->property("currentIndex").toInt(), 2);
+    EXPECT_EQ(pickerIndex(second), 1);
+    EXPECT_EQ(pickerText(second), names[1]);
 
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -121,8 +154,52 @@ TEST_F(PunchScreen, PickerAndTaskAreTheModelsAndSharedByTwoWindows) {
     second->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(second));
     pick(itemIn(second, u"projectPicker"_s), 0);
-    EXPECT_EQ(fixture.store().selectedProjectID(), std::nullopt) << "Select project is no selection";
-    EXPECT_EQ(picker->property("currentIndex").toInt(), 0);
+    EXPECT_EQ(fixture.store().selectedProjectID(), fixture.store().projects()[0].id);
+    EXPECT_EQ(pickerIndex(window), 0);
+    EXPECT_EQ(pickerText(window), names[0]);
+}
+
+TEST_F(PunchScreen, ThePickerShowsTheModelsSelection) {
+    const auto& projects = fixture.store().projects();
+    ASSERT_GE(projects.size(), 2);
+    struct Case {
+        const char* what;
+        std::optional<qint64> selection;
+        int index;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"nothing", std::nullopt, -1, u"Select project"_s},
+        {"the second project", projects[1].id, 1, projects[1].name},
+        {"a project the list lacks", 987654321, -1, QString()},
+        {"the first project", projects[0].id, 0, projects[0].name},
+    };
+    for (const Case& c : cases) {
+        fixture.store().setSelectedProjectID(c.selection);
+        EXPECT_EQ(pickerIndex(window), c.index) << c.what;
+        EXPECT_EQ(pickerText(window), c.shown) << c.what;
+    }
+    fixture.store().setSelectedProjectID(std::nullopt);
+    wxtest::screenshot(window, u"punch-no-project"_s);
+}
+
+TEST_F(PunchScreen, ARefreshedProjectListKeepsThePickedProject) {
+    fillInForm(1, u"Standup"_s);
+    const tallyworth::TimeProject picked = fixture.store().projects()[1];
+    // The service now lists the projects the other way round, with one more in front.
+    QJsonArray reversed{QJsonObject{{u"id"_s, 987654321}, {u"name"_s, u"Brand new"_s}}};
+    for (auto project = fixture.store().projects().crbegin();
+         project != fixture.store().projects().crend(); ++project)
+        reversed.append(QJsonObject{{u"id"_s, qint64(project->id)}, {u"name"_s, project->name}});
+    fixture.server.planFault(PlannedFault::answer(
+        u"api/projects"_s, 200, QJsonDocument(QJsonObject{{u"projects"_s, reversed}}).toJson()));
+    wxtest::run(fixture.store().refreshProjects());
+    ASSERT_EQ(fixture.store().projects().size(), reversed.size());
+    ASSERT_EQ(fixture.store().selectedProjectID(), picked.id);
+    const int place = int(reversed.size()) - 2;
+    ASSERT_EQ(fixture.store().projects()[place].id, picked.id);
+    EXPECT_EQ(pickerIndex(window), place);
+    EXPECT_EQ(pickerText(window), picked.name);
 }
 
 TEST_F(PunchScreen, OnePressClocksInOnceAndTheButtonTurnsToClockOut) {
@@ -133,7 +210,7 @@ TEST_F(PunchScreen, OnePressClocksInOnceAndTheButtonTurnsToClockOut) {
     EXPECT_EQ(wxtest::accessibleText(button, QAccessible::Description), u"Starts a work session"_s);
     EXPECT_TRUE(button->isEnabled());
 
-    fillInForm(1, u"Standup"_s);
+    fillInForm(0, u"Standup"_s);
     punchAndWait();
     EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
     ASSERT_TRUE(fixture.store().isClockedIn());
@@ -157,7 +234,7 @@ TEST_F(PunchScreen, OnePressClocksInOnceAndTheButtonTurnsToClockOut) {
 }
 
 TEST_F(PunchScreen, WhileAPunchRunsTheButtonSpinsAndNeitherPressNorShortcutPunches) {
-    fillInForm(1, u"Standup"_s);
+    fillInForm(0, u"Standup"_s);
     fixture.server.planFault(PlannedFault::delay(u"api/attendance/clock-in"_s, 800));
     wxtest::click(item(u"punchButton"_s));
     ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isBusy(); }));
@@ -190,7 +267,7 @@ TEST_F(PunchScreen, ALongServiceErrorWrapsWithinTheWindowAndLeavesItsMinimumAlon
         "or ask your manager to reopen this one."_s;
     ASSERT_GE(rejection.size(), 200);
     fixture.planServiceError(u"api/attendance/clock-in"_s, 422, rejection);
-    fillInForm(1, u"Standup"_s);
+    fillInForm(0, u"Standup"_s);
     punchAndWait();
     ASSERT_EQ(fixture.store().lastError(), rejection);
     auto* error = item(u"errorText"_s);
@@ -209,7 +286,7 @@ TEST_F(PunchScreen, ALongServiceErrorWrapsWithinTheWindowAndLeavesItsMinimumAlon
 
 TEST_F(PunchScreen, OfflineTheWindowNarrowsToItsMinimumAfterBeingWidened) {
     fixture.goOffline();
-    fillInForm(1, u"Site visit"_s);
+    fillInForm(0, u"Site visit"_s);
     punchAndWait();
     ASSERT_TRUE(shown(u"offlineNote"_s));
     ASSERT_TRUE(shown(u"queuedNote"_s));
@@ -225,7 +302,7 @@ TEST_F(PunchScreen, OfflineTheWindowNarrowsToItsMinimumAfterBeingWidened) {
 }
 
 TEST_F(PunchScreen, TheClockShowsTheWorkedTimeTheMomentTheModelChangesIt) {
-    fillInForm(1, u"Standup"_s);
+    fillInForm(0, u"Standup"_s);
     // From now on the service books 90 minutes today (every answer: a start-up or replay
     // refresh may ask before the punch's own refresh does).
     fixture.server.planFault(PlannedFault::answer(u"api/attendance/today"_s, 200,
@@ -247,7 +324,7 @@ TEST_F(PunchScreen, OfflinePunchesAreQueuedAndNotedWithTheOfflineBadge) {
     EXPECT_TRUE(shown(u"offlineNote"_s));
     EXPECT_FALSE(shown(u"queuedNote"_s));
 
-    fillInForm(1, u"Site visit"_s);
+    fillInForm(0, u"Site visit"_s);
     punchAndWait();
     ASSERT_EQ(fixture.store().queuedCount(), 1);
     EXPECT_TRUE(shown(u"queuedNote"_s));
@@ -269,7 +346,7 @@ TEST_F(PunchScreen, OfflinePunchesAreQueuedAndNotedWithTheOfflineBadge) {
 }
 
 TEST_F(PunchScreen, ClockTicksChangeOnlyTheClock) {
-    fillInForm(1, u"Standup"_s);
+    fillInForm(0, u"Standup"_s);
     punchAndWait();
     ASSERT_TRUE(fixture.store().isClockedIn());
     auto* clock = item(u"workedClock"_s);

@@ -29,42 +29,44 @@ void prepareQml() {
 }
 
 QmlScene::QmlScene(const QByteArray& qml, const QVariantMap& initialProperties, QQmlEngine* engine)
-    : m_ownEngine(engine ? nullptr : std::make_unique<QQmlEngine>())
-    , m_engine(engine ? engine : m_ownEngine.get()) {
+    : ownEngine_(engine ? nullptr : std::make_unique<QQmlEngine>())
+    , engine_(engine ? engine : ownEngine_.get()) {
     prepareQml();
-    m_component = std::make_unique<QQmlComponent>(m_engine);
-    m_component->setData(qml, QUrl(u"qrc:/wxtest/scene.qml"_s));
-    if (!m_component->isReady()) {
-        ADD_FAILURE() << m_component->errorString().toStdString();
+    component_ = std::make_unique<QQmlComponent>(engine_);
+    component_->setData(qml, QUrl(u"qrc:/wxtest/scene.qml"_s));
+    if (!component_->isReady()) {
+        ADD_FAILURE() << component_->errorString().toStdString();
         return;
     }
-    QObject* root = m_component->createWithInitialProperties(initialProperties);
-    EXPECT_NE(root, nullptr) << m_component->errorString().toStdString();
-    m_window = qobject_cast<QQuickWindow*>(root);
-    EXPECT_NE(m_window, nullptr) << "the scene's root must be a Window";
+    QObject* root = component_->createWithInitialProperties(initialProperties);
+    EXPECT_NE(root, nullptr) << component_->errorString().toStdString();
+    window_ = qobject_cast<QQuickWindow*>(root);
+    EXPECT_NE(window_, nullptr) << "the scene's root must be a Window";
 }
 
-QmlScene::~QmlScene() { delete m_window; }
+QmlScene::~QmlScene() {
+    delete window_;
+}
 
 QObject* QmlScene::findObject(const QString& objectName) const {
     QObject* found = nullptr;
-    if (m_window) {
-        found = m_window->contentItem()->findChild<QObject*>(objectName);
+    if (window_) {
+        found = window_->contentItem()->findChild<QObject*>(objectName);
         if (!found)
-            found = m_window->findChild<QObject*>(objectName);
+            found = window_->findChild<QObject*>(objectName);
     }
     EXPECT_NE(found, nullptr) << "no object named " << objectName.toStdString();
     return found;
 }
 
 void QmlScene::show() {
-    m_window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
 }
 
 QImage QmlScene::screenshot(const QString& name) {
     show();
-    return wxtest::screenshot(m_window, name);
+    return wxtest::screenshot(window_, name);
 }
 
 QImage screenshot(QQuickWindow* window, const QString& name) {

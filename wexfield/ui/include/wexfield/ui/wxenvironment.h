@@ -39,11 +39,11 @@ private:
     void followEnclosing();
     void enclosingChanged();
 
-    QObject* m_owner;
-    Lookup m_lookup;
-    std::optional<QVariant> m_own;
-    QPointer<WXEnvironment> m_enclosing;
-    QMetaObject::Connection m_enclosingConnection;
+    QObject* owner_;
+    Lookup lookup_;
+    std::optional<QVariant> own_;
+    QPointer<WXEnvironment> enclosing_;
+    QMetaObject::Connection enclosingConnection_;
 };
 
 // The attached environment E of owner, made on first use: the same object that QML gives

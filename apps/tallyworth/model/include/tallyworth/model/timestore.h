@@ -3,7 +3,9 @@
 #include "tallyworth/api/punchevent.h"
 #include "tallyworth/api/timerecords.h"
 #include "tallyworth/api/timeresponses.h"
+#include "tallyworth/model/projectlistmodel.h"
 #include "tallyworth/model/punchqueue.h"
+#include "tallyworth/model/recordvalues.h"
 
 #include "wexfield/core/asyncstream.h"
 #include "wexfield/core/date.h"
@@ -48,15 +50,16 @@ namespace tallyworth {
 // which start the work on the next turn of the event loop and return at once; the
 // outcome shows only through the properties. Absent optional values read as undefined.
 //   phase              Phase (signedOut, ready); isReady is phase == ready
-//   user               undefined, or {email, name, org, role, isManager}
-//   projects           list of {id, name, projectCode, status}, in the service's order
-//                      (projectCode and status undefined when absent): a picker model
-//                      with textRole "name" and valueRole "id"
+//   user               a timeUser value (TimeUserValue): valid, email, name, org, role,
+//                      isManager; valid is false when there is no user
+//   projects           the ProjectListModel: roles id, projectCode, name and status, in
+//                      the service's order; a picker takes textRole "name" and valueRole "id"
 //   selectedProjectID  read-write: a project id, or undefined for none
 //   task               read-write: the task text as typed
-//   openPunch          undefined, or {id, workDate, clockIn, clockOut, breakMinutes,
-//                      totalMinutes, status, projectId, task}; clockIn and clockOut are
-//                      Date values
+//   openPunch          a serverPunch value (ServerPunchValue): valid, id, workDate,
+//                      clockIn, clockOut, breakMinutes, totalMinutes, status, projectId,
+//                      task; clockIn and clockOut are Date values; valid is false when
+//                      there is no open punch
 //   queuedOpenEvent    undefined, or {eventId, direction, at, projectId, task}; at is a Date:
 //                      the signed-in user's last punch still to be sent, when a clock-in
 //   isClockedIn        that user's last punch still to be sent is a clock-in; without
@@ -73,12 +76,12 @@ class TimeStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool isReady READ isReady NOTIFY phaseChanged)
-    Q_PROPERTY(QVariant user READ userValue NOTIFY userChanged)
-    Q_PROPERTY(QVariantList projects READ projectsValue NOTIFY projectsChanged)
+    Q_PROPERTY(tallyworth::TimeUserValue user READ userValue NOTIFY userChanged)
+    Q_PROPERTY(tallyworth::ProjectListModel* projects READ projectListModel NOTIFY projectsChanged)
     Q_PROPERTY(QVariant selectedProjectID READ selectedProjectIDValue WRITE
                    setSelectedProjectIDValue NOTIFY selectedProjectIDChanged)
     Q_PROPERTY(QString task READ task WRITE setTask NOTIFY taskChanged)
-    Q_PROPERTY(QVariant openPunch READ openPunchValue NOTIFY openPunchChanged)
+    Q_PROPERTY(tallyworth::ServerPunchValue openPunch READ openPunchValue NOTIFY openPunchChanged)
     Q_PROPERTY(QVariant queuedOpenEvent READ queuedOpenEventValue NOTIFY queuedOpenEventChanged)
     Q_PROPERTY(bool isClockedIn READ isClockedIn NOTIFY isClockedInChanged)
     Q_PROPERTY(qint64 queuedCount READ queuedCount NOTIFY queuedCountChanged)
@@ -112,7 +115,9 @@ public:
     Phase phase() const { return phase_; }
     bool isReady() const { return phase_ == Phase::ready; }
     const std::optional<TimeUser>& user() const { return user_; }
-    const QList<TimeProject>& projects() const { return projects_; }
+    const QList<TimeProject>& projects() const { return projectList_.projects(); }
+    // The same projects as a list model, for views.
+    ProjectListModel* projectListModel() { return &projectList_; }
     const std::optional<ServerPunch>& openPunch() const { return openPunch_; }
     const std::optional<PunchEvent>& queuedOpenEvent() const { return queuedOpenEvent_; }
     qint64 queuedCount() const { return queuedCount_; }
@@ -197,11 +202,10 @@ private:
     void setNetworkState(wx::NetworkState state);
     void setBusy(bool busy);
 
-    QVariant userValue() const;
-    QVariantList projectsValue() const;
+    TimeUserValue userValue() const { return TimeUserValue(user_); }
     QVariant selectedProjectIDValue() const;
     void setSelectedProjectIDValue(const QVariant& id);
-    QVariant openPunchValue() const;
+    ServerPunchValue openPunchValue() const { return ServerPunchValue(openPunch_); }
     QVariant queuedOpenEventValue() const;
     QVariant lastErrorValue() const;
 
@@ -247,7 +251,7 @@ private:
 
     Phase phase_ = Phase::signedOut;
     std::optional<TimeUser> user_;
-    QList<TimeProject> projects_;
+    ProjectListModel projectList_{this};
     std::optional<ServerPunch> openPunch_;
     std::optional<PunchEvent> queuedOpenEvent_;
     // The signed-in user's last queued punch still to be sent.

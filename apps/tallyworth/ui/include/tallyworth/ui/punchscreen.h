@@ -6,14 +6,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace tallyworth::ui {
 
-// What the punch screen shows that the model does not hold as such: the sync state, the
-// texts it composes from the model's numbers, and the project picker's entries.
+// What the punch screen shows that the model does not hold as such: the sync state and
+// the texts it composes from the model's numbers.
 class PunchScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -24,14 +22,8 @@ class PunchScreen : public QObject {
     Q_PROPERTY(QString queuedNote READ queuedNote NOTIFY queuedNoteChanged)
     // Today's booked minutes as "h:mm".
     Q_PROPERTY(QString bookedTotal READ bookedTotal NOTIFY bookedTotalChanged)
-    // The open punch's task (undefined when it has none) and "Since <time of day>".
-    Q_PROPERTY(QVariant openPunchTask READ openPunchTask NOTIFY openPunchChanged)
+    // "Since <time of day>" of the open punch.
     Q_PROPERTY(QString openPunchSince READ openPunchSince NOTIFY openPunchChanged)
-    // "Select project" followed by the projects' names, in list order.
-    Q_PROPERTY(QStringList projectEntries READ projectEntries NOTIFY projectEntriesChanged)
-    // The entry of the selected project: 0 for none, -1 for an id the list lacks. Setting
-    // an entry sets the model's selection.
-    Q_PROPERTY(int projectEntry READ projectEntry WRITE setProjectEntry NOTIFY projectEntryChanged)
     // The running clock's text: the worked time at the last tick, read again as soon as
     // the model announces a change of its inputs (a punch, a refresh of today).
     Q_PROPERTY(QString workedClock READ workedClock NOTIFY workedClockChanged)
@@ -44,11 +36,7 @@ public:
     QString syncState() const;
     QString queuedNote() const;
     QString bookedTotal() const;
-    QVariant openPunchTask() const;
     QString openPunchSince() const;
-    QStringList projectEntries() const;
-    int projectEntry() const;
-    void setProjectEntry(int entry);
 
     QString workedClock() const { return workedString(now_); }
     // The running clock's text at the instant now.
@@ -62,8 +50,6 @@ Q_SIGNALS:
     void queuedNoteChanged();
     void bookedTotalChanged();
     void openPunchChanged();
-    void projectEntriesChanged();
-    void projectEntryChanged();
     void workedClockChanged();
 
 private:

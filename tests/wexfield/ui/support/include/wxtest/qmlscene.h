@@ -26,8 +26,8 @@ public:
                       QQmlEngine* engine = nullptr);
     ~QmlScene();
 
-    QQmlEngine& engine() { return *m_engine; }
-    QQuickWindow* window() const { return m_window; }
+    QQmlEngine& engine() { return *engine_; }
+    QQuickWindow* window() const { return window_; }
     // The item, or window-owned object, with that objectName (fails the test when absent).
     template <class T = QQuickItem> T* find(const QString& objectName) const {
         return qobject_cast<T*>(findObject(objectName));
@@ -39,10 +39,10 @@ public:
     QImage screenshot(const QString& name);
 
 private:
-    std::unique_ptr<QQmlEngine> m_ownEngine;
-    QQmlEngine* m_engine;
-    std::unique_ptr<QQmlComponent> m_component;
-    QQuickWindow* m_window = nullptr;
+    std::unique_ptr<QQmlEngine> ownEngine_;
+    QQmlEngine* engine_;
+    std::unique_ptr<QQmlComponent> component_;
+    QQuickWindow* window_ = nullptr;
 };
 
 // Saves a shown window's contents as <name>.png under the build tree's test output.
