@@ -1,6 +1,7 @@
 // Every punch reaches the service once, in the order it was stamped, for the person who
 // stamped it: fault scenarios against the stand-in service and a real outbox, each checked
 // on the service's own sessions and on what the model shows.
+#include "queuedpunch.h"
 #include "signedin.h"
 
 #include "tallyworth/model/punchqueue.h"
@@ -24,8 +25,6 @@ namespace {
 const QString batchPath = u"api/attendance/punch-batch"_s;
 const QString clockInPath = u"api/attendance/clock-in"_s;
 const QString todayPath = u"api/attendance/today"_s;
-const QString rejectedText =
-    u" queued punch(es) were rejected by the server \u2014 check your timesheet."_s;
 
 class PunchIntegrity : public modeltest::SignedIn {
 protected:
@@ -182,7 +181,7 @@ TEST_F(PunchIntegrity, ALostAnswerThatCannotBeCheckedIsNeverDoubled) {
 
     expectSessions({false});
     EXPECT_FALSE(model().isClockedIn());
-    EXPECT_EQ(model().lastError(), u"1"_s + rejectedText);
+    EXPECT_EQ(model().lastError(), u"1"_s + modeltest::rejectedPunchesText);
     const auto kept = outbox();
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept[0].state, wx::PendingMutation::State::failed);
@@ -203,7 +202,7 @@ TEST_F(PunchIntegrity, ARefusedQueuedClockInNeitherBlocksNorLingers) {
     EXPECT_FALSE(model().isClockedIn());
     EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
     EXPECT_EQ(model().queuedCount(), 1);
-    EXPECT_EQ(model().lastError(), u"1"_s + rejectedText);
+    EXPECT_EQ(model().lastError(), u"1"_s + modeltest::rejectedPunchesText);
     const auto kept = outbox();
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(tallyworth::PunchQueue(world.database()).rejectionOf(kept[0].id),
@@ -237,7 +236,7 @@ TEST_F(PunchIntegrity, ARefusedClockInAfterARestartLeavesTheServicesSessionInCha
     EXPECT_TRUE(model().isClockedIn());
     EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
     EXPECT_TRUE(model().openPunch());
-    EXPECT_EQ(model().lastError(), u"1"_s + rejectedText);
+    EXPECT_EQ(model().lastError(), u"1"_s + modeltest::rejectedPunchesText);
 
     wxtest::run(model().clockOut());
     EXPECT_EQ(model().lastError(), std::nullopt);

@@ -1,5 +1,6 @@
 // The reachability loop: following the network, and replaying the offline queue when it
 // comes back.
+#include "queuedpunch.h"
 #include "signedin.h"
 
 #include "tallyworth/model/caches.h"
@@ -21,8 +22,6 @@ using tallyworth::TimeStore;
 namespace {
 
 const QString today = u"api/attendance/today"_s;
-const QString rejectedText =
-    u" queued punch(es) were rejected by the server \u2014 check your timesheet."_s;
 
 class Replay : public modeltest::SignedIn {
 protected:
@@ -105,7 +104,7 @@ TEST_F(Replay, RefusedPunchesAreReportedOnceAndKeptWithoutBeingSentAgain) {
     reconnect();
 
     EXPECT_EQ(modeltest::appliedEventIds(server), queued.mid(0, 1));
-    EXPECT_EQ(model().lastError(), u"2"_s + rejectedText);
+    EXPECT_EQ(model().lastError(), u"2"_s + modeltest::rejectedPunchesText);
     EXPECT_EQ(model().queuedCount(), 2);
     // The refused clock-ins stand for nothing: the service's open session does.
     EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);

@@ -19,4 +19,9 @@ tallyworth::PunchEvent clockOutAt(double at);
 wx::PendingMutation queuedEntry(const tallyworth::PunchEvent& event,
                                 QString entity = QStringLiteral("punch"));
 
+// What the error line says after a replay in which the service refused queued punches,
+// after their count.
+inline const QString rejectedPunchesText =
+    QStringLiteral(" queued punch(es) were rejected by the server \u2014 check your timesheet.");
+
 } // namespace modeltest
