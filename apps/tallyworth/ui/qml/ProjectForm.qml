@@ -12,6 +12,12 @@ ColumnLayout {
 
     spacing: 8
 
+    ProjectChoices {
+        id: choices
+        projects: form.store.projects
+        selectedID: form.store.selectedProjectID
+    }
+
     RowLayout {
         Layout.fillWidth: true
         spacing: 8
@@ -20,15 +26,12 @@ ColumnLayout {
             id: picker
             objectName: "projectPicker"
             Layout.fillWidth: true
-            model: form.store.projects
+            model: choices
             textRole: "name"
             valueRole: "id"
-            // Follows the model's selection, looked up again when the list changes.
-            currentIndex: form.store.projects.rowOf(form.store.selectedProjectID)
-            // With nothing selected the picker asks for a project; a selection that the
-            // list lacks shows empty.
-            displayText: currentIndex >= 0 ? currentText
-                         : form.store.selectedProjectID === undefined ? qsTr("Select project") : ""
+            currentIndex: choices.selectedRow
+            // A selection the list lacks shows empty.
+            displayText: currentIndex < 0 ? "" : currentText
             indicator: WXSymbol {
                 x: parent.width - width - 6
                 anchors.verticalCenter: parent.verticalCenter

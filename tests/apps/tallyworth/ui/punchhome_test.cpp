@@ -35,9 +35,10 @@ protected:
     }
     QString text(const QString& name) { return item(name)->property("text").toString(); }
     bool shown(const QString& name) { return item(name)->isVisible(); }
-    // Picks the project at that place in the model's list and types a task, as the user would.
+    // Picks the project at that place in the model's list (the picker's entry after "Select
+    // project") and types a task, as the user would.
     void fillInForm(int project, const QString& task) {
-        pick(item(u"projectPicker"_s), project);
+        pick(item(u"projectPicker"_s), project + 1);
         item(u"taskField"_s)->forceActiveFocus();
         wxtest::typeText(window, task);
     }
@@ -132,7 +133,7 @@ TEST_F(PunchScreen, PickerAndTaskAreTheModelsAndSharedByTwoWindows) {
     for (const auto& project : fixture.store().projects())
         names.append(project.name);
     ASSERT_GE(names.size(), 2);
-    EXPECT_EQ(menuTexts(picker), names) << "the projects, and nothing that stands for no project";
+    EXPECT_EQ(menuTexts(picker), QStringList{u"Select project"_s} + names);
 
     fillInForm(1, u"Write the guide"_s);
     EXPECT_EQ(fixture.store().selectedProjectID(), fixture.store().projects()[1].id);
@@ -142,7 +143,7 @@ TEST_F(PunchScreen, PickerAndTaskAreTheModelsAndSharedByTwoWindows) {
     QQuickWindow* second = fixture.openWindow();
     ASSERT_TRUE(wxtest::waitUntil([&] { return itemIn(second, u"punchHome"_s) != nullptr; }));
     EXPECT_EQ(itemIn(second, u"taskField"_s)->property("text").toString(), u"Write the guide"_s);
-    EXPECT_EQ(pickerIndex(second), 1);
+    EXPECT_EQ(pickerIndex(second), 2);
     EXPECT_EQ(pickerText(second), names[1]);
 
     window->requestActivate();
@@ -153,10 +154,15 @@ TEST_F(PunchScreen, PickerAndTaskAreTheModelsAndSharedByTwoWindows) {
 
     second->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(second));
-    pick(itemIn(second, u"projectPicker"_s), 0);
+    pick(itemIn(second, u"projectPicker"_s), 1);
     EXPECT_EQ(fixture.store().selectedProjectID(), fixture.store().projects()[0].id);
-    EXPECT_EQ(pickerIndex(window), 0);
+    EXPECT_EQ(pickerIndex(window), 1);
     EXPECT_EQ(pickerText(window), names[0]);
+
+    pick(itemIn(second, u"projectPicker"_s), 0);
+    EXPECT_EQ(fixture.store().selectedProjectID(), std::nullopt) << "Select project is no selection";
+    EXPECT_EQ(pickerIndex(window), 0);
+    EXPECT_EQ(pickerText(window), u"Select project"_s);
 }
 
 TEST_F(PunchScreen, ThePickerShowsTheModelsSelection) {
@@ -169,10 +175,10 @@ TEST_F(PunchScreen, ThePickerShowsTheModelsSelection) {
         QString shown;
     };
     const Case cases[] = {
-        {"nothing", std::nullopt, -1, u"Select project"_s},
-        {"the second project", projects[1].id, 1, projects[1].name},
+        {"nothing", std::nullopt, 0, u"Select project"_s},
+        {"the second project", projects[1].id, 2, projects[1].name},
         {"a project the list lacks", 987654321, -1, QString()},
-        {"the first project", projects[0].id, 0, projects[0].name},
+        {"the first project", projects[0].id, 1, projects[0].name},
     };
     for (const Case& c : cases) {
         fixture.store().setSelectedProjectID(c.selection);
@@ -198,8 +204,9 @@ TEST_F(PunchScreen, ARefreshedProjectListKeepsThePickedProject) {
     ASSERT_EQ(fixture.store().selectedProjectID(), picked.id);
     const int place = int(reversed.size()) - 2;
     ASSERT_EQ(fixture.store().projects()[place].id, picked.id);
-    EXPECT_EQ(pickerIndex(window), place);
+    EXPECT_EQ(pickerIndex(window), place + 1);
     EXPECT_EQ(pickerText(window), picked.name);
+    EXPECT_EQ(menuTexts(item(u"projectPicker"_s)).mid(1, 1), QStringList{u"Brand new"_s});
 }
 
 TEST_F(PunchScreen, OnePressClocksInOnceAndTheButtonTurnsToClockOut) {
