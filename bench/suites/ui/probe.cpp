@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -152,6 +153,12 @@ int runPunch(const Options& options) {
         [&] { return tallyworth::TimeStore::live(tallyworth::makeDefaultClient(options.service)); });
     QQuickWindow* window = app.openWindow();
     measureAfterFirstFrame(window, [&] {
+        // A screen that failed to load would be quick to show and measure nothing.
+        if (!window->findChild<QQuickItem*>(u"punchHome"_s)) {
+            std::fprintf(stderr, "the punch screen is not shown\n");
+            QCoreApplication::exit(1);
+            return;
+        }
         if (options.clockIn)
             clockInThenSit(app.store(), window, options.sitSeconds);
         else
