@@ -12,8 +12,8 @@
 // the service at URL, so that its window opens on the punch screen; it reads the service's
 // session cookie from the first line of stdin. With --clock-in it clocks in after the
 // first frame and sits with the clock ticking. "prepare" writes that cached profile and
-// ends; run it first, untimed, with the same XDG_CONFIG_HOME and XDG_DATA_HOME (a scratch
-// folder), as a signed-in user's app would find its profile already written.
+// makes the app's database, and ends; run it first, untimed, with the same XDG_CONFIG_HOME
+// and XDG_DATA_HOME (a scratch folder), as a signed-in user's app finds both written.
 #include "residentmemory.h"
 #include "tallyworth/app/tallyworthapp.h"
 #include "tallyworth/model/defaultclient.h"
@@ -134,10 +134,12 @@ void nameTheApp() {
     QGuiApplication::setApplicationName(u"Tallyworth"_s);
 }
 
+// The profile and the database a signed-in user's app finds on its next start.
 int prepareProfile() {
     nameTheApp();
     os::UserDefaults::standard().set(R"({"email":"bench@example.test","name":"Bench","org":"Bench Org","role":"member"})",
                                      u"tallyworth.profile"_s);
+    tallyworth::TimeStore::live(tallyworth::makeDefaultClient(QUrl(u"http://127.0.0.1:9/"_s)));
     return 0;
 }
 

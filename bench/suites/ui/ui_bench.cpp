@@ -67,7 +67,8 @@ struct Probe {
         process.start(QString::fromUtf8(UI_BENCH_PROBE), args + extra);
     }
 
-    // Writes the signed-in user's profile before the timed start, in a run of its own.
+    // Writes the signed-in user's profile and database before the timed start, in a run of
+    // its own.
     void prepare() {
         process.start(QString::fromUtf8(UI_BENCH_PROBE), {u"prepare"_s});
         if (!process.waitForFinished(30000) || process.exitCode() != 0)

@@ -1,6 +1,7 @@
 #include "wexfield/ui/wxtextstyles.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 
 #include <cmath>
@@ -52,6 +53,16 @@ const DigitAdvances& digitAdvances(const QFont& font) {
 }
 
 } // namespace
+
+void WXTextStyle::loadFonts() {
+    const QFont base = QGuiApplication::font();
+    for (int style = LargeTitle; style <= Caption; ++style) {
+        QFont font = base;
+        font.setPixelSize(pixelSize(Style(style)));
+        font.setWeight(QFont::Weight(weight(Style(style))));
+        QFontMetricsF(font).height(); // loads the font engine
+    }
+}
 
 qreal WXTextStyle::widestDigit(const QFont& font) { return digitAdvances(font).widest; }
 

@@ -5,6 +5,7 @@
 #include "os/webauth/urlhandoff.h"
 #include "wexfield/ui/wxsymbols.h"
 #include "wexfield/ui/wxsystemcolors.h"
+#include "wexfield/ui/wxtextstyles.h"
 #include "wexfield/ui/wxthemeenvironment.h"
 
 #include <QVariantMap>
@@ -24,6 +25,7 @@ TallyworthApp::TallyworthApp(const std::function<std::unique_ptr<TimeStore>()>& 
     window_.loadUrl(url, QQmlComponent::Asynchronous);
     wx::ui::WXSymbols::loadFont();
     store_ = makeStore();
+    wx::ui::WXTextStyle::loadFonts();
     window_.loadUrl(url);
     if (!window_.isReady())
         qFatal("the window cannot be loaded: %s", qPrintable(window_.errorString()));

@@ -20,6 +20,10 @@ public:
 
     Q_INVOKABLE static int pixelSize(wx::ui::WXTextStyle::Style style);
     Q_INVOKABLE static int weight(wx::ui::WXTextStyle::Style style);
+    // Loads the font of every style (in the application's font family) ahead of the texts
+    // that use them; meant for a moment the main thread would otherwise wait, such as
+    // while QML compiles on its loader thread.
+    static void loadFonts();
     // Figures whose width stays as their digits change (main thread only):
     // the advance of the font's widest digit, rounded up, which every digit then takes;
     Q_INVOKABLE static qreal widestDigit(const QFont& font);
