@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -90,4 +92,45 @@ TEST_F(UserDefaultsTest, AValueThatIsNoBytesIsNoData) {
     UserDefaults store(path());
     EXPECT_EQ(store.data(u"text"_s), std::nullopt);
     EXPECT_EQ(store.data(u"number"_s), std::nullopt);
+}
+
+// A writer killed while taking the file's lock leaves it empty; the settings' own lock
+// would wait 30 s for it to go stale, holding the thread that writes. A lock that names a
+// writer that is gone is the settings' own business and clears at once as well.
+TEST_F(UserDefaultsTest, ALockLeftByAKilledWriterDoesNotHoldTheNextWrite) {
+    struct Case {
+        const char* what;
+        QByteArray lockContent;
+    };
+    const Case cases[] = {
+        {"an empty lock", QByteArray()},
+        {"a lock naming a process that is gone", "999999\nclock\n" + QSysInfo::machineHostName().toUtf8() + "\n"},
+    };
+    for (const Case& c : cases) {
+        for (bool removing : {false, true}) {
+            QFile lock(path() + u".lock"_s);
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate)) << c.what;
+            lock.write(c.lockContent);
+            lock.close();
+            // Run off this thread, so that a write held by the lock fails the test rather
+            // than stalling it.
+            std::optional<QByteArray> read;
+            QThread* writer = QThread::create([&] {
+                UserDefaults store(path());
+                if (removing)
+                    store.removeObject(u"k"_s);
+                else
+                    store.set("v", u"k"_s);
+                read = UserDefaults(path()).data(u"k"_s);
+            });
+            writer->start();
+            const bool done = writer->wait(QDeadlineTimer(std::chrono::seconds(10)));
+            EXPECT_TRUE(done) << c.what << ": the write waited for the lock";
+            if (!done)
+                writer->wait();
+            delete writer;
+            EXPECT_EQ(read, removing ? std::nullopt : std::optional<QByteArray>("v")) << c.what;
+            EXPECT_FALSE(QFile::exists(path() + u".lock"_s)) << c.what;
+        }
+    }
 }
