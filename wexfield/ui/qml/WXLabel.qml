@@ -22,7 +22,7 @@ Item {
     WXSymbol {
         id: icon
         name: label.symbol
-        font.pixelSize: Math.round(title.font.pixelSize * 1.25)
+        font.pixelSize: WXSymbols.pixelSizeBeside(title.font.pixelSize)
         color: label.color
         y: Math.max(0, (label.lineHeight - height) / 2)
     }

@@ -33,13 +33,15 @@ Button {
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
         }
-        WXSpinner {
+        // Made only while busy: most buttons never are.
+        Loader {
             id: spinner
-            objectName: "spinner"
             anchors.centerIn: parent
-            visible: button.busy
-            running: button.busy
-            color: label.color
+            active: button.busy
+            sourceComponent: WXSpinner {
+                objectName: "spinner"
+                color: label.color
+            }
         }
     }
 

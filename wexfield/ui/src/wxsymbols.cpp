@@ -36,6 +36,8 @@ QString WXSymbols::glyph(const QString& systemName) {
 
 QString WXSymbols::fontFamily() { return u"Material Icons"_s; }
 
+int WXSymbols::pixelSizeBeside(int textPixelSize) { return qRound(textPixelSize * 1.25); }
+
 void WXSymbols::loadFont() {
     static bool loaded = false;
     if (std::exchange(loaded, true))

@@ -1,12 +1,17 @@
 #include "wexfield/ui/wxtextstyles.h"
 
+#include "wexfield/ui/wxsymbols.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
+#include <QTextLayout>
 
 #include <cmath>
 
 namespace wx::ui {
+
+using namespace Qt::Literals::StringLiterals;
 
 int WXTextStyle::pixelSize(Style style) {
     switch (style) {
@@ -62,6 +67,34 @@ void WXTextStyle::loadFonts() {
         font.setWeight(QFont::Weight(weight(Style(style))));
         QFontMetricsF(font).height(); // loads the font engine
     }
+}
+
+QList<QFont> WXTextStyle::emphasisAndSymbolFonts() {
+    const QFont base = QGuiApplication::font();
+    QList<QFont> fonts;
+    for (int style = Caption; style >= LargeTitle; --style) {
+        const int size = pixelSize(Style(style));
+        for (const QFont::Weight emphasis : {QFont::Bold, QFont::DemiBold}) {
+            QFont font = base;
+            font.setPixelSize(size);
+            font.setWeight(emphasis);
+            if (emphasis != weight(Style(style)) && !fonts.contains(font))
+                fonts.append(font);
+        }
+        QFont symbol = base;
+        symbol.setFamily(WXSymbols::fontFamily());
+        symbol.setPixelSize(WXSymbols::pixelSizeBeside(size));
+        if (!fonts.contains(symbol))
+            fonts.append(symbol);
+    }
+    return fonts;
+}
+
+void WXTextStyle::load(const QFont& font) {
+    QTextLayout line(u"0123456789 AaGg"_s, font);
+    line.beginLayout();
+    line.createLine();
+    line.endLayout();
 }
 
 qreal WXTextStyle::widestDigit(const QFont& font) { return digitAdvances(font).widest; }

@@ -8,18 +8,26 @@
 #include "wexfield/ui/wxtextstyles.h"
 #include "wexfield/ui/wxthemeenvironment.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVariantMap>
 
 namespace tallyworth {
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+QUrl qmlFile(const QString& name) { return QUrl(u"qrc:/qt-project.org/imports/Tallyworth/UI/qml/"_s + name); }
+
+} // namespace
+
 TallyworthApp::TallyworthApp(std::unique_ptr<TimeStore> store)
     : TallyworthApp([&store] { return std::move(store); }) {}
 
 TallyworthApp::TallyworthApp(const std::function<std::unique_ptr<TimeStore>()>& makeStore)
-    : window_(&engine_), group_([this] { openWindow(); }) {
-    const QUrl url(u"qrc:/qt-project.org/imports/Tallyworth/UI/qml/TallyworthWindow.qml"_s);
+    : window_(&engine_), firstScreen_(&engine_), group_([this] { openWindow(); }) {
+    const QUrl url = qmlFile(u"TallyworthWindow.qml"_s);
     // The loader thread compiles while this one builds the model; the second, synchronous
     // load waits for that compilation rather than starting another.
     window_.loadUrl(url, QQmlComponent::Asynchronous);
@@ -29,6 +37,22 @@ TallyworthApp::TallyworthApp(const std::function<std::unique_ptr<TimeStore>()>& 
     window_.loadUrl(url);
     if (!window_.isReady())
         qFatal("the window cannot be loaded: %s", qPrintable(window_.errorString()));
+    prepareFirstScreen();
+}
+
+void TallyworthApp::prepareFirstScreen() {
+    // The screen the window opens on (PunchHomeView's choice) compiles on the loader thread
+    // before the window asks for it. Meanwhile this thread loads the text styles' other
+    // fonts, one at a time, and between them answers the loader's calls into this thread,
+    // which come as posted User events.
+    firstScreen_.loadUrl(qmlFile(store_->isReady() ? u"PunchHome.qml"_s : u"SignInView.qml"_s),
+                         QQmlComponent::Asynchronous);
+    for (const QFont& font : wx::ui::WXTextStyle::emphasisAndSymbolFonts()) {
+        if (!firstScreen_.isLoading())
+            return;
+        wx::ui::WXTextStyle::load(font);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
+    }
 }
 
 TallyworthApp::~TallyworthApp() {

@@ -19,7 +19,7 @@ Page {
     implicitHeight: Math.max(480, stack.implicitHeight + 32) + (header ? header.implicitHeight : 0)
 
     PunchScreen {
-        id: screen
+        id: punchScreen
         store: page.store
     }
     PunchCommand {
@@ -48,13 +48,13 @@ Page {
         UserHeader {
             Layout.fillWidth: true
             store: page.store
-            screen: screen
+            screen: punchScreen
         }
         RunningClock {
             objectName: "runningClock"
             Layout.alignment: Qt.AlignHCenter
             store: page.store
-            screen: screen
+            screen: punchScreen
         }
         ProjectForm {
             objectName: "projectForm"
@@ -64,12 +64,16 @@ Page {
             Layout.maximumWidth: 420
             store: page.store
         }
-        OpenPunchBlock {
+        // Made only while shown.
+        Loader {
             objectName: "openPunchBlock"
-            visible: page.store.isClockedIn && page.store.openPunch.valid
+            active: page.store.isClockedIn && page.store.openPunch.valid
+            visible: active
             Layout.alignment: Qt.AlignHCenter
-            store: page.store
-            screen: screen
+            sourceComponent: OpenPunchBlock {
+                store: page.store
+                screen: punchScreen
+            }
         }
         WXProminentButton {
             objectName: "punchButton"
@@ -90,14 +94,14 @@ Page {
         PunchNotes {
             Layout.fillWidth: true
             store: page.store
-            screen: screen
+            screen: punchScreen
             availableWidth: stack.width
         }
         TodayTotals {
             objectName: "summary"
             Layout.alignment: Qt.AlignHCenter
             store: page.store
-            screen: screen
+            screen: punchScreen
         }
         WXText {
             objectName: "errorText"

@@ -19,6 +19,8 @@ public:
     // The glyph for a system symbol name; empty for a name the table does not know.
     Q_INVOKABLE static QString glyph(const QString& systemName);
     static QString fontFamily();
+    // The size of a symbol set beside text of the given pixel size, as labels set it.
+    Q_INVOKABLE static int pixelSizeBeside(int textPixelSize);
     // Adds the icon font to the application's fonts, once, whatever the calls; call after
     // the application object exists, on its thread.
     static void loadFont();

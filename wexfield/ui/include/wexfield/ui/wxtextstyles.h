@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,6 +25,14 @@ public:
     // that use them; meant for a moment the main thread would otherwise wait, such as
     // while QML compiles on its loader thread.
     static void loadFonts();
+    // The other fonts texts in these styles ask for, the small styles' (which screens use
+    // most) first: each style at the emphasis weights screens give it, and the symbol font
+    // at the size a label sets beside it. For a caller that loads them one at a time
+    // (load) while it would otherwise wait.
+    static QList<QFont> emphasisAndSymbolFonts();
+    // Loads the font and lays out a line in it, so that the first text in it lays out
+    // without either (main thread only: Qt keeps its fonts per thread).
+    static void load(const QFont& font);
     // Figures whose width stays as their digits change (main thread only):
     // the advance of the font's widest digit, rounded up, which every digit then takes;
     Q_INVOKABLE static qreal widestDigit(const QFont& font);

@@ -57,9 +57,13 @@ public Q_SLOTS:
     void bringForward();
 
 private:
+    void prepareFirstScreen();
+
     std::unique_ptr<TimeStore> store_;
     QQmlEngine engine_;
     QQmlComponent window_;
+    // The first window's screen, compiled ahead of it.
+    QQmlComponent firstScreen_;
     ui::WindowGroup group_;
     QList<QPointer<QQuickWindow>> windows_;
 };
