@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 
 #include <array>
-#include <utility>
+#include <mutex>
 
 namespace wx::ui {
 
@@ -39,14 +39,14 @@ QString WXSymbols::fontFamily() { return u"Material Icons"_s; }
 int WXSymbols::pixelSizeBeside(int textPixelSize) { return qRound(textPixelSize * 1.25); }
 
 void WXSymbols::loadFont() {
-    static bool loaded = false;
-    if (std::exchange(loaded, true))
-        return;
-    // Always the TrueType file: an application font takes the family's place, and the
-    // system may otherwise pick the same family's WOFF2 file, which FreeType decompresses
-    // whole before the first icon is drawn.
-    QFontDatabase::families(); // the system's fonts first, so that this one comes after them
-    QFontDatabase::addApplicationFont(QString::fromUtf8(WX_ICON_FONT_PATH));
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Always the TrueType file: an application font takes the family's place, and the
+        // system may otherwise pick the same family's WOFF2 file, which FreeType
+        // decompresses whole before the first icon is drawn.
+        QFontDatabase::families(); // the system's fonts first, so that this one comes after them
+        QFontDatabase::addApplicationFont(QString::fromUtf8(WX_ICON_FONT_PATH));
+    });
 }
 
 } // namespace wx::ui

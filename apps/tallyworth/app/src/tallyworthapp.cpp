@@ -26,13 +26,17 @@ TallyworthApp::TallyworthApp(std::unique_ptr<TimeStore> store)
     : TallyworthApp([&store] { return std::move(store); }) {}
 
 TallyworthApp::TallyworthApp(const std::function<std::unique_ptr<TimeStore>()>& makeStore)
-    : window_(&engine_), firstScreen_(&engine_), group_([this] { openWindow(); }) {
+    : fontsRead_(std::async(std::launch::async, &wx::ui::WXSymbols::loadFont))
+    , window_(&engine_)
+    , firstScreen_(&engine_)
+    , group_([this] { openWindow(); }) {
     const QUrl url = qmlFile(u"TallyworthWindow.qml"_s);
-    // The loader thread compiles while this one builds the model; the second, synchronous
-    // load waits for that compilation rather than starting another.
+    // The loader thread compiles while this one builds the model and loads the text styles'
+    // fonts; the second, synchronous load waits for that compilation rather than starting
+    // another.
     window_.loadUrl(url, QQmlComponent::Asynchronous);
-    wx::ui::WXSymbols::loadFont();
     store_ = makeStore();
+    fontsRead_.get();
     wx::ui::WXTextStyle::loadFonts();
     window_.loadUrl(url);
     if (!window_.isReady())

@@ -21,8 +21,9 @@ public:
     static QString fontFamily();
     // The size of a symbol set beside text of the given pixel size, as labels set it.
     Q_INVOKABLE static int pixelSizeBeside(int textPixelSize);
-    // Adds the icon font to the application's fonts, once, whatever the calls; call after
-    // the application object exists, on its thread.
+    // Adds the icon font to the application's fonts, once, whatever the calls, after the
+    // system's fonts (which it reads first, the slow part); call after the application
+    // object exists, from any thread.
     static void loadFont();
 };
 

@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace os {
@@ -59,6 +60,9 @@ public Q_SLOTS:
 private:
     void prepareFirstScreen();
 
+    // The system's fonts are read on a thread of their own from the start, beside the
+    // engine's set-up and the window's compilation; first, so that it starts before both.
+    std::future<void> fontsRead_;
     std::unique_ptr<TimeStore> store_;
     QQmlEngine engine_;
     QQmlComponent window_;
