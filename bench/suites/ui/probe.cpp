@@ -2,7 +2,8 @@
 //   first-frame     after the window's first frame
 //   rss-kb          resident memory 1 s after that frame
 //   clocked-in      once the punch screen is clocked in (with --clock-in)
-//   cpu-ms          CPU time used while sitting --sit seconds afterwards (when given)
+//   cpu-ms          CPU time used while sitting --sit seconds afterwards (when given;
+//                   with --clock-in, from 2 s after the clock-in)
 //
 //   wx_ui_bench_probe controls|ticking|punch [--sit SECONDS] [--service URL] [--clock-in]
 //   wx_ui_bench_probe prepare
@@ -110,13 +111,17 @@ int runQml(const char* qml, int sitSeconds) {
     return QGuiApplication::exec();
 }
 
+constexpr int settleMs = 2000;
+
 // Clocks in on the first project once the punch screen has its projects, then sits.
 void clockInThenSit(tallyworth::TimeStore& store, QObject* context, int sitSeconds) {
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [&store, context, sitSeconds, attempt] {
         if (store.isClockedIn()) {
             report("clocked-in", 1);
-            sitAndQuit(context, sitSeconds);
+            // The sitting measures the ticking clock, not the punch's own follow-up (the
+            // refresh it starts, the open punch's block appearing): that settles first.
+            QTimer::singleShot(settleMs, context, [=] { sitAndQuit(context, sitSeconds); });
             return;
         }
         if (!store.isBusy() && !store.projects().isEmpty()) {
