@@ -57,35 +57,36 @@ const DigitAdvances& digitAdvances(const QFont& font) {
     return measured[key] = advances;
 }
 
+// The application's font at a size and weight, as a text sets it.
+QFont applicationFont(int pixelSize, QFont::Weight weight) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
 } // namespace
 
 void WXTextStyle::loadFonts() {
-    const QFont base = QGuiApplication::font();
-    for (int style = LargeTitle; style <= Caption; ++style) {
-        QFont font = base;
-        font.setPixelSize(pixelSize(Style(style)));
-        font.setWeight(QFont::Weight(weight(Style(style))));
-        QFontMetricsF(font).height(); // loads the font engine
-    }
+    // Measuring a font loads its engine.
+    for (int style = LargeTitle; style <= Caption; ++style)
+        QFontMetricsF(applicationFont(pixelSize(Style(style)), QFont::Weight(weight(Style(style))))).height();
 }
 
 QList<QFont> WXTextStyle::emphasisAndSymbolFonts() {
-    const QFont base = QGuiApplication::font();
     QList<QFont> fonts;
+    const auto add = [&fonts](const QFont& font) {
+        if (!fonts.contains(font))
+            fonts.append(font);
+    };
     for (int style = Caption; style >= LargeTitle; --style) {
         const int size = pixelSize(Style(style));
-        for (const QFont::Weight emphasis : {QFont::Bold, QFont::DemiBold}) {
-            QFont font = base;
-            font.setPixelSize(size);
-            font.setWeight(emphasis);
-            if (emphasis != weight(Style(style)) && !fonts.contains(font))
-                fonts.append(font);
-        }
-        QFont symbol = base;
+        for (const QFont::Weight emphasis : {QFont::Bold, QFont::DemiBold})
+            if (emphasis != weight(Style(style)))
+                add(applicationFont(size, emphasis));
+        QFont symbol = applicationFont(WXSymbols::pixelSizeBeside(size), QFont::Normal);
         symbol.setFamily(WXSymbols::fontFamily());
-        symbol.setPixelSize(WXSymbols::pixelSizeBeside(size));
-        if (!fonts.contains(symbol))
-            fonts.append(symbol);
+        add(symbol);
     }
     return fonts;
 }
