@@ -57,7 +57,44 @@ void refuse(QTcpSocket* socket, int status) {
     QTimer::singleShot(lingerMs, socket, [socket] { socket->abort(); });
 }
 
+// Arms the connection's one timer: the header time-out once a request begins (or the
+// connection opens), the idle time-out once an answer is out and nothing more has come,
+// none while a request's body is read or its answer made.
+void watchTimeouts(QTcpSocket* socket, const std::shared_ptr<RequestFraming>& framing,
+                   ConnectionTimeouts timeouts) {
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    timer->start(timeouts.headerMs);
+    // Whether the timer counts a header's time: more bytes of it do not restart it.
+    auto countsHeader = std::make_shared<bool>(true);
+    QObject::connect(socket, &QIODevice::readyRead, timer, [timer, framing, timeouts, countsHeader] {
+        if (!framing->isInHeader()) {
+            timer->stop();
+            *countsHeader = false;
+        } else if (!*countsHeader) {
+            timer->start(timeouts.headerMs);
+            *countsHeader = true;
+        }
+    });
+    QObject::connect(socket, &QIODevice::bytesWritten, timer, [socket, timer, framing, timeouts, countsHeader] {
+        if (socket->bytesToWrite() == 0 && framing->isBetweenRequests()) {
+            timer->start(timeouts.idleMs);
+            *countsHeader = false;
+        }
+    });
+}
+
 } // namespace
+
+GuardedListener::GuardedListener(ConnectionTimeouts timeouts, QObject* parent)
+    : QTcpServer(parent), timeouts_(timeouts) {
+    // Qt stops accepting for good when accept() fails for want of descriptors; those
+    // come back as time-outs close connections.
+    connect(this, &QTcpServer::acceptError, this, [this] {
+        QTimer::singleShot(100, this, [this] { resumeAccepting(); });
+    });
+}
 
 void GuardedListener::incomingConnection(qintptr descriptor) {
     auto* socket = new QTcpSocket(this);
@@ -75,6 +112,7 @@ void GuardedListener::incomingConnection(qintptr descriptor) {
         if (const auto refusal = framing->take(socket->peek(socket->bytesAvailable())))
             refuse(socket, *refusal);
     });
+    watchTimeouts(socket, framing, timeouts_);
     addPendingConnection(socket);
 }
 

@@ -14,6 +14,8 @@ class QNetworkAccessManager;
 
 namespace os {
 
+class ConnectionPool;
+
 // Loads URL requests over one QNetworkAccessManager, sending and taking cookies through
 // its cookie storage. A session lives on the thread that made it (the main thread for the
 // shared one) and is used from that thread only.
@@ -49,8 +51,14 @@ public:
     QCoro::Task<DataResult> data(URLRequest request, std::stop_token token = {});
 
 private:
+    // http and https, on this thread's own bounded HTTP/1.1 exchanges.
+    QCoro::Task<DataResult> exchange(URLRequest request, std::stop_token token);
+    // Any other scheme, through Qt's network access.
+    QCoro::Task<DataResult> load(URLRequest request, std::stop_token token);
+
     HTTPCookieStorage& cookieStorage_;
     QNetworkAccessManager* manager_;
+    ConnectionPool* connections_;
 };
 
 } // namespace os
