@@ -105,8 +105,12 @@ void AnswerReader::takeHeadLine(QByteArrayView line) {
     if (status_ == 0) {
         // "HTTP/1.1 200 OK": the version, a three-digit status, an optional reason.
         const QList<QByteArray> parts = line.toByteArray().split(' ');
-        if (parts.size() < 2 || !parts[0].startsWith("HTTP/1.") || parts[1].size() != 3 || !isDigits(parts[1]))
-            throw malformed(u"the answer is not HTTP/1"_s);
+        // Bytes that are not HTTP at all come from something other than the server
+        // (a proxy or a middlebox): the exchange is lost rather than answered wrongly.
+        if (!parts[0].startsWith("HTTP/1."))
+            throw URLError(URLError::Code::networkConnectionLost, u"the answer is not HTTP"_s);
+        if (parts.size() < 2 || parts[1].size() != 3 || !isDigits(parts[1]))
+            throw malformed(u"the answer's status line is unreadable"_s);
         http11_ = parts[0] != "HTTP/1.0";
         status_ = parts[1].toInt();
         return;
