@@ -129,6 +129,9 @@ void HTTPExchange::send(bool onAFreshConnection) {
     connect(socket_, &QAbstractSocket::errorOccurred, this, &HTTPExchange::connectionEnded);
     // Written while connecting, the request leaves once the connection stands.
     socket_->write(requestBytes());
+    // On a standing connection the request leaves now, not at the event loop's next turn.
+    if (socket_->state() == QAbstractSocket::ConnectedState)
+        socket_->flush();
 }
 
 QByteArray HTTPExchange::requestBytes() const {

@@ -12,6 +12,8 @@
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -94,7 +96,10 @@ URLSession::URLSession(HTTPCookieStorage& cookieStorage, QObject* parent)
     cookieStorage.setParent(owner);
 }
 
-URLSession::~URLSession() = default;
+URLSession::~URLSession() {
+    for (HTTPExchange* exchange : exchanges_)
+        exchange->cancel();
+}
 
 URLSession& URLSession::shared() {
     static URLSession* const instance =
@@ -118,6 +123,12 @@ QCoro::Task<URLSession::DataResult> URLSession::data(URLRequest request, std::st
 QCoro::Task<URLSession::DataResult> URLSession::exchange(URLRequest request, std::stop_token token) {
     const bool atMostOnce = isSentAtMostOnce(request);
     HTTPExchange exchange(*connections_, cookieStorage_, std::move(request), atMostOnce, maximumAnswerBytes);
+    const QPointer<URLSession> self(this);
+    exchanges_.insert(&exchange);
+    const auto unregister = qScopeGuard([&] {
+        if (self)
+            exchanges_.erase(&exchange);
+    });
     {
         // The callback may run on any thread; the cancel runs on the exchange's. A posted
         // call dies with its target.

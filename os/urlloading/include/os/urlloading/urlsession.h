@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <memory>
+#include <set>
 #include <stop_token>
 
 class QNetworkAccessManager;
@@ -15,6 +16,7 @@ class QNetworkAccessManager;
 namespace os {
 
 class ConnectionPool;
+class HTTPExchange;
 
 // Loads URL requests over one QNetworkAccessManager, sending and taking cookies through
 // its cookie storage. A session lives on the thread that made it (the main thread for the
@@ -59,6 +61,8 @@ private:
     HTTPCookieStorage& cookieStorage_;
     QNetworkAccessManager* manager_;
     ConnectionPool* connections_;
+    // Exchanges under way, ended as cancelled when the session goes.
+    std::set<HTTPExchange*> exchanges_;
 };
 
 } // namespace os
