@@ -6,7 +6,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -21,6 +24,17 @@ namespace {
 // the answer.
 constexpr int lingerMs = 2000;
 constexpr qint64 lingerBytes = 1024 * 1024;
+// Qt's own number of connections accepted and not yet taken.
+constexpr int pendingBound = 30;
+// Descriptors kept free of connections: the database's files, the program's own.
+constexpr int reservedDescriptors = 32;
+
+int connectionBound() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 100000;
+    return int(std::clamp<rlim_t>(limit.rlim_cur, 2 * reservedDescriptors, 1000000)) - reservedDescriptors;
+}
 
 QString refusalText(int status) {
     switch (status) {
@@ -88,12 +102,19 @@ void watchTimeouts(QTcpSocket* socket, const std::shared_ptr<RequestFraming>& fr
 } // namespace
 
 GuardedListener::GuardedListener(ConnectionTimeouts timeouts, QObject* parent)
-    : QTcpServer(parent), timeouts_(timeouts) {
-    // Qt stops accepting for good when accept() fails for want of descriptors; those
-    // come back as time-outs close connections.
+    : QTcpServer(parent), timeouts_(timeouts), mostConnections_(connectionBound()) {
+    // Qt stops accepting for good when accept() fails (descriptors taken elsewhere);
+    // they come back as time-outs close connections.
     connect(this, &QTcpServer::acceptError, this, [this] {
         QTimer::singleShot(100, this, [this] { resumeAccepting(); });
     });
+}
+
+void GuardedListener::countClosed() {
+    if (--openConnections_ < mostConnections_ && maxPendingConnections() == 0) {
+        setMaxPendingConnections(pendingBound);
+        resumeAccepting();
+    }
 }
 
 void GuardedListener::incomingConnection(qintptr descriptor) {
@@ -113,6 +134,10 @@ void GuardedListener::incomingConnection(qintptr descriptor) {
             refuse(socket, *refusal);
     });
     watchTimeouts(socket, framing, timeouts_);
+    connect(socket, &QObject::destroyed, this, &GuardedListener::countClosed);
+    // Qt accepts in a loop until it has this many pending, whatever pauseAccepting says.
+    if (++openConnections_ >= mostConnections_)
+        setMaxPendingConnections(0);
     addPendingConnection(socket);
 }
 

@@ -14,8 +14,9 @@ struct ConnectionTimeouts {
 // The listening socket of the service. Every connection's bytes pass a RequestFraming
 // before Qt HttpServer reads them; a request past its bounds is answered with its 4xx
 // at once and the connection closed, without the excess being kept. A connection past
-// its time-outs is closed, so half-sent requests cannot hold every descriptor; when
-// descriptors run out, accepting pauses briefly instead of stopping.
+// its time-outs is closed, so half-sent requests cannot hold every descriptor. Open
+// connections stay below the descriptor limit with room to spare for the database and
+// the program: at the bound, accepting pauses until one closes.
 class GuardedListener : public QTcpServer {
 public:
     explicit GuardedListener(ConnectionTimeouts timeouts, QObject* parent = nullptr);
@@ -24,7 +25,11 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    void countClosed();
+
     const ConnectionTimeouts timeouts_;
+    const int mostConnections_;
+    int openConnections_ = 0;
 };
 
 } // namespace timeservice
