@@ -23,7 +23,9 @@ namespace {
 // for a while so that closing does not reset the connection before the client has read
 // the answer.
 constexpr int lingerMs = 2000;
-constexpr qint64 lingerBytes = 1024 * 1024;
+// A client that writes fast has megabytes under way in the kernel's buffers before it
+// reads the answer; a reset after too few of them would take the answer with it.
+constexpr qint64 lingerBytes = 64 * 1024 * 1024;
 // Qt's own number of connections accepted and not yet taken.
 constexpr int pendingBound = 30;
 // Descriptors kept free of connections: the database's files, the program's own.
