@@ -18,8 +18,8 @@ namespace os {
 class ConnectionPool;
 class HTTPExchange;
 
-// Loads URL requests over one QNetworkAccessManager, sending and taking cookies through
-// its cookie storage. A session lives on the thread that made it (the main thread for the
+// Loads URL requests (http and https over bounded HTTP/1.1 exchanges of its own),
+// sending and taking cookies through its cookie storage. A session lives on the thread that made it (the main thread for the
 // shared one) and is used from that thread only.
 class URLSession : public QObject {
 public:
