@@ -116,6 +116,32 @@ TEST_F(URLSessionTest, AnAnswerIsReadWholeHoweverItsBodyIsFramed) {
     EXPECT_EQ(load(request(u"/next"_s)).data, "next");
 }
 
+// A kept connection that the server closes as the next request arrives: a GET goes again
+// on a fresh connection, a POST (which the server may have acted on) is lost.
+TEST_F(URLSessionTest, AKeptConnectionClosedUnderARequestResendsOnlyWhatIsIdempotent) {
+    struct Case {
+        QString method;
+        std::optional<Code> failure;
+        int sent; // requests that reached the server after the first
+    };
+    const QList<Case> cases = {{u"GET"_s, std::nullopt, 2}, {u"POST"_s, Code::networkConnectionLost, 1}};
+    for (const Case& c : cases) {
+        int seen = 0;
+        server.setScript([&](const RecordedRequest& sent) {
+            if (sent.target == "/next" && seen++ == 0)
+                return ScriptedReply::endingWith(Ending::closeBeforeAnswer);
+            return ScriptedReply{200, {}, sent.target};
+        });
+        EXPECT_EQ(load(request(u"/first"_s)).data, "/first");
+        const qsizetype before = server.requests().size();
+        if (c.failure)
+            EXPECT_EQ(failureOf(session.data(request(u"/next"_s, c.method))), *c.failure);
+        else
+            EXPECT_EQ(load(request(u"/next"_s, c.method)).data, "/next");
+        EXPECT_EQ(server.requests().size() - before, c.sent) << c.method.toStdString();
+    }
+}
+
 TEST_F(URLSessionTest, ResponseHeaderFieldsAreFoundWithoutRegardToCase) {
     server.setScript([](const RecordedRequest&) {
         return ScriptedReply{200, {{"X-Trace", "a"}, {"x-trace", "b"}, {"Retry-After", "7"}}, "{}"};
