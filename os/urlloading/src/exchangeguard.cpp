@@ -1,5 +1,7 @@
 #include "exchangeguard.h"
 
+#include "deadline.h"
+
 #include "os/urlloading/urlorigin.h"
 
 #include <algorithm>
@@ -16,10 +18,6 @@ namespace {
 // Far more than any honest loop of redirects needs.
 constexpr int maximumRedirects = 10;
 constexpr qint64 readBufferBytes = 256 * 1024;
-
-int milliseconds(double seconds) {
-    return int(std::min<double>(INT_MAX, std::max(1.0, std::ceil(seconds * 1000))));
-}
 
 URLError tooLarge(qint64 maximumAnswerBytes) {
     return URLError(URLError::Code::cannotParseResponse,
@@ -56,7 +54,7 @@ ExchangeGuard::ExchangeGuard(QNetworkReply& reply, double timeoutInterval,
         deadline_.setSingleShot(true);
         connect(&deadline_, &QTimer::timeout, this,
                 [this] { fail(URLError(URLError::Code::timedOut)); });
-        deadline_.start(milliseconds(timeoutInterval));
+        deadline_.start(deadlineMilliseconds(timeoutInterval));
     }
 }
 

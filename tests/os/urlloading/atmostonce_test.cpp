@@ -1,6 +1,5 @@
-// Requests that must not reach the server twice: Qt's network layer sends a request again
-// by itself when its connection closes before the answer, and the server may already
-// have acted on it.
+// Requests that must not reach the server twice: when a connection closes before the
+// answer, the server may already have acted on the request, so it is not sent again.
 #include "sessionfixture.h"
 
 using namespace Qt::Literals::StringLiterals;

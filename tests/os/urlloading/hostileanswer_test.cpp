@@ -2,7 +2,10 @@
 
 #include "os/urlloading/urlorigin.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -30,74 +33,143 @@ QByteArray chunk(qint64 size) {
     return QByteArray::number(size, 16) + "\r\n" + QByteArray(size, 'x') + "\r\n";
 }
 
-class HostileAnswerTest : public SessionFixture {};
+// A head that starts and never ends: the status line, then pieces without end.
+ScriptedReply endlessHead(QByteArray start, QByteArray piece, qint64 pieces = -1) {
+    ScriptedReply reply;
+    reply.rawHead = "HTTP/1.1 200 OK\r\n" + start;
+    reply.stream = Stream{std::move(piece), pieces};
+    return reply;
+}
 
-} // namespace
+// What is written of an answer, then nothing more on an open connection.
+ScriptedReply heldAfter(QByteArray head) {
+    ScriptedReply reply;
+    reply.rawHead = std::move(head);
+    return reply;
+}
 
-// Each answer ends in its failure within the request's time-out, without the client
-// taking in more than a few megabytes of it.
-TEST_F(HostileAnswerTest, AnAnswerPastItsBoundsFailsWithoutBeingTakenIn) {
-    struct Case {
-        const char* name;
-        ScriptedReply reply;
-        double timeoutInterval;
-        QList<Code> codes; // any of them
-    };
+struct HostileCase {
+    const char* name;
+    ScriptedReply reply;
+    double timeoutInterval;
+    QList<Code> codes; // any of them
+};
+
+// Every answer runs as fast as the socket takes it, except where the case is slowness.
+QList<HostileCase> hostileCases() {
     const QByteArray cookie = "Set-Cookie: tw_session=";
-    const QList<Case> cases = {
+    return {
         {"endless chunked body",
          ScriptedReply::raw("Transfer-Encoding: chunked\r\n", {}, Stream{chunk(64 * 1024)}),
-         60,
+         5,
          {Code::cannotParseResponse}},
         {"100 MB announced",
-         ScriptedReply::raw("Content-Length: 104857600\r\n", {},
-                            Stream{QByteArray(64 * 1024, 'x'), 1600}),
-         60,
+         ScriptedReply::raw("Content-Length: 104857600\r\n", {}, Stream{QByteArray(64 * 1024, 'x'), 1600}),
+         5,
          {Code::cannotParseResponse}},
         {"100 MB until the connection closes",
          ScriptedReply::raw("Connection: close\r\n", {}, Stream{QByteArray(64 * 1024, 'x'), 1600}),
-         60,
+         5,
          {Code::cannotParseResponse}},
         {"a byte every 10 ms",
          ScriptedReply::raw("Content-Length: 2000\r\n", {}, Stream{"x", 2000, 10ms}),
          0.3,
          {Code::timedOut}},
+        {"a held header", heldAfter("HTTP/1.1 200 OK\r\nContent-"), 0.3, {Code::timedOut}},
+        {"a held body", heldAfter("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"a\":"), 0.3,
+         {Code::timedOut}},
         {"1000 header fields",
          ScriptedReply::raw(wxtest::manyHeaderFields(1000) + "Content-Length: 2\r\n", "{}"),
-         60,
+         5,
          {Code::cannotParseResponse}},
         {"a 200 KB cookie",
-         ScriptedReply::raw(cookie + QByteArray(200 * 1024, 'c') + "\r\nContent-Length: 2\r\n",
-                            "{}"),
-         60,
+         ScriptedReply::raw(cookie + QByteArray(200 * 1024, 'c') + "\r\nContent-Length: 2\r\n", "{}"),
+         5,
          {Code::cannotParseResponse}},
-        // Qt takes seconds to read a header this large; the time-out ends the wait.
         {"a 1 MB cookie",
          ScriptedReply::raw(cookie + QByteArray(MB, 'c') + "\r\nContent-Length: 2\r\n", "{}"),
-         1,
-         {Code::cannotParseResponse, Code::timedOut}},
+         5,
+         {Code::cannotParseResponse}},
+        {"endless header fields", endlessHead({}, "X-More: " + QByteArray(100, 'm') + "\r\n"), 5,
+         {Code::cannotParseResponse}},
+        {"a 16 MB header field", endlessHead(cookie, QByteArray(64 * 1024, 'c'), 256), 5,
+         {Code::cannotParseResponse}},
     };
-    for (const Case& c : cases) {
-        server.setScript([&](const RecordedRequest&) { return c.reply; });
-        auto r = request(u"/api/me"_s);
-        r.timeoutInterval = c.timeoutInterval;
+}
+
+struct Ended {
+    bool done = false;
+    std::optional<Code> failure;
+    QByteArray data;
+};
+
+QCoro::Task<void> track(QCoro::Task<os::URLSession::DataResult> loading, std::shared_ptr<Ended> ended) {
+    try {
+        ended->data = (co_await std::move(loading)).data;
+    } catch (const os::URLError& error) {
+        ended->failure = error.code();
+    }
+    ended->done = true;
+}
+
+class HostileAnswerTest : public SessionFixture, public ::testing::WithParamInterface<QString> {};
+using AnswerCapTest = SessionFixture;
+using RedirectTest = SessionFixture;
+
+} // namespace
+
+// Each answer ends in its failure within the request's time-out (and a second), without
+// the client taking in more than a few megabytes of it, and the same client serves
+// another request meanwhile.
+TEST_P(HostileAnswerTest, AnAnswerPastItsBoundsFailsWithoutHoldingTheClient) {
+    const QString method = GetParam();
+    for (const HostileCase& c : hostileCases()) {
+        server.setScript([&](const RecordedRequest& sent) {
+            return sent.target == "/other" ? ScriptedReply{200, {}, "served"} : c.reply;
+        });
+        auto hostile = request(u"/api/attendance/punch-batch"_s, method);
+        if (method == u"POST")
+            hostile.httpBody = R"({"punches":[]})";
+        hostile.timeoutInterval = c.timeoutInterval;
         const qint64 before = residentBytes();
         const qint64 streamedBefore = server.bytesStreamed();
-        const Code code = failureOf(session.data(r));
-        EXPECT_TRUE(c.codes.contains(code)) << c.name << ": " << int(code);
-        EXPECT_LT(residentBytes() - before, 64 * MB) << c.name;
+        QElapsedTimer clock;
+        clock.start();
+
+        auto first = std::make_shared<Ended>();
+        auto second = std::make_shared<Ended>();
+        auto firstLoading = track(session.data(hostile), first);
+        auto secondLoading = track(session.data(request(u"/other"_s)), second);
+        qint64 peak = 0;
+        const bool ended = wxtest::waitUntil(
+            [&] {
+                peak = std::max(peak, residentBytes());
+                return first->done && second->done;
+            },
+            std::chrono::milliseconds(qint64(c.timeoutInterval * 1000) + 5000));
+        ASSERT_TRUE(ended) << c.name;
+
+        EXPECT_LT(clock.elapsed(), qint64(c.timeoutInterval * 1000) + 1000) << c.name;
+        EXPECT_TRUE(first->failure && c.codes.contains(*first->failure))
+            << c.name << ": " << (first->failure ? int(*first->failure) : 0);
+        EXPECT_EQ(second->failure, std::nullopt) << c.name;
+        EXPECT_EQ(second->data, "served") << c.name;
+        EXPECT_LT(peak - before, 64 * MB) << c.name;
         EXPECT_LT(server.bytesStreamed() - streamedBefore, 64 * MB) << c.name;
         EXPECT_TRUE(cookies.cookies().isEmpty()) << c.name;
     }
 }
 
-TEST_F(HostileAnswerTest, AnAnswerUpToTheCapIsTakenWhole) {
+INSTANTIATE_TEST_SUITE_P(EveryMethod, HostileAnswerTest, ::testing::Values(u"GET"_s, u"POST"_s),
+                         [](const ::testing::TestParamInfo<QString>& info) { return info.param.toStdString(); });
+
+TEST_F(AnswerCapTest, AnAnswerUpToTheCapIsTakenWhole) {
     const QByteArray body(os::URLSession::maximumAnswerBytes, 'x');
     server.setScript([&](const RecordedRequest&) { return ScriptedReply{200, {}, body}; });
     EXPECT_EQ(load(request(u"/"_s)).data, body);
 }
 
-TEST_F(HostileAnswerTest, ARedirectToAnotherOriginIsRefusedAndSendsNothingThere) {
+TEST_F(RedirectTest, ARedirectToAnotherOriginIsRefusedAndSendsNothingThere) {
     wxtest::LoopbackServer elsewhere;
     server.setScript([&](const RecordedRequest&) {
         return ScriptedReply{307, {{"Location", elsewhere.url(u"/collect"_s).toEncoded()}}, {}};
@@ -118,7 +190,7 @@ TEST_F(HostileAnswerTest, ARedirectToAnotherOriginIsRefusedAndSendsNothingThere)
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
-TEST_F(HostileAnswerTest, ARedirectWithinTheOriginIsFollowedWithTheRequest) {
+TEST_F(RedirectTest, ARedirectWithinTheOriginIsFollowedWithTheRequest) {
     server.setScript([&](const RecordedRequest& sent) {
         if (!sent.target.endsWith("-again"))
             return ScriptedReply{307, {{"Location", sent.target + "-again"}}, {}};
@@ -129,21 +201,25 @@ TEST_F(HostileAnswerTest, ARedirectWithinTheOriginIsFollowedWithTheRequest) {
     me.setValue(u"Bearer token"_s, u"Authorization"_s);
     EXPECT_EQ(load(me).data, "done");
 
-    // Qt at times sends a GET twice by itself; the last request is the redirected one.
-    ASSERT_GE(server.requests().size(), 2);
+    ASSERT_EQ(server.requests().size(), 2);
     const RecordedRequest& again = server.requests().back();
     EXPECT_EQ(again.target, "/api/me-again");
     EXPECT_EQ(again.header("Cookie"), "tw_session=kept");
     EXPECT_EQ(again.header("Authorization"), "Bearer token");
 }
 
-TEST_F(HostileAnswerTest, ARedirectLoopEndsAfterAFewTurns) {
+TEST_F(RedirectTest, ARedirectLoopEndsAfterAFewTurns) {
     server.setScript([](const RecordedRequest&) {
         return ScriptedReply{302, {{"Location", "/again"}}, {}};
     });
     EXPECT_EQ(failureOf(session.data(request(u"/again"_s))), Code::httpTooManyRedirects);
-    // Ten redirects; Qt may send one of them again on a fresh connection.
-    EXPECT_LE(server.requests().size(), 20);
+    // The request and ten redirects. Nothing more goes out once the caller has its
+    // failure: a request after it is the next one the server sees.
+    EXPECT_EQ(server.requests().size(), 11);
+    server.setScript([](const RecordedRequest&) { return ScriptedReply{200, {}, "after"}; });
+    EXPECT_EQ(load(request(u"/after"_s)).data, "after");
+    ASSERT_EQ(server.requests().size(), 12);
+    EXPECT_EQ(server.requests().back().target, "/after");
 }
 
 TEST(URLOrigin, OneOriginIsOneSchemeHostAndPort) {

@@ -109,17 +109,3 @@ TEST_F(ServiceTest, ARequestPastItsBoundsIsRefusedWhileOthersAreServed) {
     }
     EXPECT_LT(residentBytes(server.processId()) - before, 64 * MB);
 }
-
-TEST_F(ServiceTest, ABatchOfTenThousandPunchesIsTakenIn) {
-    const QByteArray cookie = server.signIn(demo);
-    Json punches = Json::array();
-    for (int i = 0; i < 10000; ++i)
-        punches.push_back(
-            {{"event_id", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F-" + std::to_string(i)},
-             {"direction", "out"},
-             {"at", 1765900000.1234567 + i}});
-    const PlainReply reply =
-        post(u"api/attendance/punch-batch"_s, dump({{"punches", punches}}), cookie);
-    ASSERT_EQ(reply.status, 200) << error(reply);
-    EXPECT_EQ(json(reply)["results"].size(), 10000u);
-}

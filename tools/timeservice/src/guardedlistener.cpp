@@ -6,7 +6,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -20,7 +23,20 @@ namespace {
 // for a while so that closing does not reset the connection before the client has read
 // the answer.
 constexpr int lingerMs = 2000;
-constexpr qint64 lingerBytes = 1024 * 1024;
+// A client that writes fast has megabytes under way in the kernel's buffers before it
+// reads the answer; a reset after too few of them would take the answer with it.
+constexpr qint64 lingerBytes = 64 * 1024 * 1024;
+// Qt's own number of connections accepted and not yet taken.
+constexpr int pendingBound = 30;
+// Descriptors kept free of connections: the database's files, the program's own.
+constexpr int reservedDescriptors = 32;
+
+int connectionBound() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 100000;
+    return int(std::clamp<rlim_t>(limit.rlim_cur, 2 * reservedDescriptors, 1000000)) - reservedDescriptors;
+}
 
 QString refusalText(int status) {
     switch (status) {
@@ -57,7 +73,51 @@ void refuse(QTcpSocket* socket, int status) {
     QTimer::singleShot(lingerMs, socket, [socket] { socket->abort(); });
 }
 
+// Arms the connection's one timer: the header time-out once a request begins (or the
+// connection opens), the idle time-out once an answer is out and nothing more has come,
+// none while a request's body is read or its answer made.
+void watchTimeouts(QTcpSocket* socket, const std::shared_ptr<RequestFraming>& framing,
+                   ConnectionTimeouts timeouts) {
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    timer->start(timeouts.headerMs);
+    // Whether the timer counts a header's time: more bytes of it do not restart it.
+    auto countsHeader = std::make_shared<bool>(true);
+    QObject::connect(socket, &QIODevice::readyRead, timer, [timer, framing, timeouts, countsHeader] {
+        if (!framing->isInHeader()) {
+            timer->stop();
+            *countsHeader = false;
+        } else if (!*countsHeader) {
+            timer->start(timeouts.headerMs);
+            *countsHeader = true;
+        }
+    });
+    QObject::connect(socket, &QIODevice::bytesWritten, timer, [socket, timer, framing, timeouts, countsHeader] {
+        if (socket->bytesToWrite() == 0 && framing->isBetweenRequests()) {
+            timer->start(timeouts.idleMs);
+            *countsHeader = false;
+        }
+    });
+}
+
 } // namespace
+
+GuardedListener::GuardedListener(ConnectionTimeouts timeouts, QObject* parent)
+    : QTcpServer(parent), timeouts_(timeouts), mostConnections_(connectionBound()) {
+    // Qt stops accepting for good when accept() fails (descriptors taken elsewhere);
+    // they come back as time-outs close connections.
+    connect(this, &QTcpServer::acceptError, this, [this] {
+        QTimer::singleShot(100, this, [this] { resumeAccepting(); });
+    });
+}
+
+void GuardedListener::countClosed() {
+    if (--openConnections_ < mostConnections_ && maxPendingConnections() == 0) {
+        setMaxPendingConnections(pendingBound);
+        resumeAccepting();
+    }
+}
 
 void GuardedListener::incomingConnection(qintptr descriptor) {
     auto* socket = new QTcpSocket(this);
@@ -75,6 +135,11 @@ void GuardedListener::incomingConnection(qintptr descriptor) {
         if (const auto refusal = framing->take(socket->peek(socket->bytesAvailable())))
             refuse(socket, *refusal);
     });
+    watchTimeouts(socket, framing, timeouts_);
+    connect(socket, &QObject::destroyed, this, &GuardedListener::countClosed);
+    // Qt accepts in a loop until it has this many pending, whatever pauseAccepting says.
+    if (++openConnections_ >= mostConnections_)
+        setMaxPendingConnections(0);
     addPendingConnection(socket);
 }
 

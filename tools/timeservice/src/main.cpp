@@ -1,6 +1,7 @@
 // The stand-in time service.
 //
 //   timeservice --data-dir DIR [--port N] [--seed FILE|-] [--hash-iterations N] [--test-hooks]
+//               [--header-timeout-ms N] [--idle-timeout-ms N]
 //
 // Listens on 127.0.0.1. Once it accepts connections it prints one line
 //   timeservice listening on http://127.0.0.1:<port>/
@@ -67,7 +68,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption iterations(u"hash-iterations"_s, u"PBKDF2 rounds for the passwords it seeds."_s,
                                         u"n"_s, QString::number(defaultHashIterations));
     const QCommandLineOption testHooks(u"test-hooks"_s, u"Serve the test paths (planned faults, request log)."_s);
-    parser.addOptions({dataDir, port, seed, iterations, testHooks});
+    const ConnectionTimeouts defaults;
+    const QCommandLineOption headerTimeout(u"header-timeout-ms"_s,
+                                           u"Closes a connection whose request header is not whole by then."_s,
+                                           u"ms"_s, QString::number(defaults.headerMs));
+    const QCommandLineOption idleTimeout(u"idle-timeout-ms"_s,
+                                         u"Closes a connection idle between requests for this long."_s, u"ms"_s,
+                                         QString::number(defaults.idleMs));
+    parser.addOptions({dataDir, port, seed, iterations, testHooks, headerTimeout, idleTimeout});
     parser.process(app);
 
     if (!parser.isSet(dataDir))
@@ -87,7 +95,9 @@ int main(int argc, char** argv) {
         }
 
         HttpFront front(service, parser.isSet(testHooks) ? std::make_unique<TestHooks>() : nullptr);
-        auto* listener = new GuardedListener(&front);
+        const ConnectionTimeouts timeouts{positiveNumber(parser, headerTimeout, 1, 3600000),
+                                          positiveNumber(parser, idleTimeout, 1, 3600000)};
+        auto* listener = new GuardedListener(timeouts, &front);
         if (!listener->listen(QHostAddress::LocalHost, quint16(listenPort)))
             fail(u"cannot listen on 127.0.0.1:%1"_s.arg(listenPort));
         front.bind(listener);

@@ -25,6 +25,11 @@ public:
     // nothing while every request so far is within bounds.
     std::optional<int> take(QByteArrayView bytes);
 
+    // Nothing of a next request has come yet.
+    bool isBetweenRequests() const { return part_ == Part::requestLine && line_.isEmpty(); }
+    // A request has begun and its header is not whole yet.
+    bool isInHeader() const { return part_ != Part::body && !isBetweenRequests(); }
+
 private:
     enum class Part { requestLine, header, body };
 

@@ -53,6 +53,10 @@ CREATE TABLE IF NOT EXISTS punch (
     task TEXT
 );
 CREATE INDEX IF NOT EXISTS punch_on_user_id ON punch(user_id, work_date);
+-- A user's open punch and the end of their latest session, found without reading all
+-- their punches: a batch of punches costs in proportion to its size.
+CREATE INDEX IF NOT EXISTS punch_open_by_user ON punch(user_id, id) WHERE status = 'open';
+CREATE INDEX IF NOT EXISTS punch_session_end_by_user ON punch(user_id, COALESCE(clock_out, clock_in));
 CREATE TABLE IF NOT EXISTS applied_event (
     user_id INTEGER NOT NULL REFERENCES user(id),
     event_id TEXT NOT NULL,

@@ -94,18 +94,22 @@ QCoro::Task<void> TimeStore::replayQueue() {
     replaying_ = true;
     while (replayWanted_) {
         replayWanted_ = false;
-        co_await replayPass();
+        const bool stoppedShort = co_await replayPass();
         if (!self)
             co_return;
+        // What came in meanwhile is the retry timer's: another pass now would add its
+        // own time-out to the one this pass just waited out.
+        if (stoppedShort)
+            replayWanted_ = false;
     }
     replaying_ = false;
 }
 
-QCoro::Task<void> TimeStore::replayPass() {
+QCoro::Task<bool> TimeStore::replayPass() {
     const QPointer<TimeStore> self(this);
     const std::optional<QString> owner = ownerKey();
     if (phase_ != Phase::ready || !owner)
-        co_return;
+        co_return false;
     refreshQueuedCount();
     QSet<QString> due;
     qsizetype refusedBefore = 0;
@@ -114,12 +118,12 @@ QCoro::Task<void> TimeStore::replayPass() {
         refusedBefore = queuedCount_ - due.size();
     } catch (...) {
         modelLog().failure(u"Could not read the due punches"_s, std::current_exception());
-        co_return;
+        co_return false;
     }
     if (due.isEmpty()) {
         retryTimer_.stop();
         nextRetry_ = firstRetry_;
-        co_return;
+        co_return false;
     }
     replayOwner_ = owner;
     // Only the signed-in user's punches are planned; what it throws (the replay stopped
@@ -131,10 +135,10 @@ QCoro::Task<void> TimeStore::replayPass() {
     QCoro::Task<void> replayAll = syncEngine_->replayAll(std::move(isDue));
     const wx::Completion replay = co_await wx::attempt(std::move(replayAll));
     if (!self)
-        co_return;
+        co_return false;
     replayOwner_.reset();
     if (ownerKey() != owner)
-        co_return;
+        co_return false;
     refreshQueuedCount();
     try {
         const qsizetype refused =
@@ -155,6 +159,7 @@ QCoro::Task<void> TimeStore::replayPass() {
         nextRetry_ = firstRetry_;
     }
     co_await loadToday();
+    co_return bool(replay.error);
 }
 
 // The next wait: three quarters to five quarters of the current step, which doubles up

@@ -20,8 +20,8 @@ namespace {
 
 // Long enough for an answer on a busy machine, short enough for a test.
 constexpr double shortTimeout = 1.0;
-// Qt sends a request again on a new connection when one closes without an answer; a
-// fault must outlast those tries to reach the client.
+// An idempotent request goes again on a new connection when a kept one closes without an
+// answer; a fault must outlast such tries to reach the client.
 constexpr int connectionTries = 10;
 const QString today = u"api/attendance/today"_s;
 const QString clockInPath = u"api/attendance/clock-in"_s;

@@ -66,7 +66,7 @@ TEST_F(Replay, BringsEveryQueuedPunchToTheServiceOnceAfterARestart) {
     const double lastClockIn = model().queuedOpenEvent()->at;
 
     // The start-up replay finds the service down: the queue stays, the retry timer waits.
-    ASSERT_TRUE(wxtest::waitUntil([&] { return model().isRetryScheduled(); }));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return model().isRetryScheduled() && !model().isReplaying(); }));
     EXPECT_EQ(model().queuedCount(), 3);
     server.start();
     server.clearRequests();
@@ -95,6 +95,26 @@ TEST_F(Replay, BringsEveryQueuedPunchToTheServiceOnceAfterARestart) {
     reconnect();
     EXPECT_EQ(countRequests(server, u"api/attendance/punch-batch"_s), 3);
     EXPECT_EQ(modeltest::appliedEventIds(server), queued);
+}
+
+// A replay held by a service that does not answer ends at one time-out: the network's
+// return meanwhile leaves the rest to the retry timer instead of a second wait.
+TEST_F(Replay, ATriggerDuringAStuckReplayDoesNotAddASecondTimeOut) {
+    const QString batch = u"api/attendance/punch-batch"_s;
+    queueOffline({true});
+    server.start();
+    server.planFault(timeservice::testing::PlannedFault::delay(batch, 60000));
+    server.clearRequests();
+    world.setTimeout(0.5);
+    world.open(); // the start-up replay is held
+    model().setRetryBackoff(std::chrono::hours(1), std::chrono::hours(1));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return countRequests(server, batch) == 1; }));
+    ASSERT_TRUE(model().isReplaying());
+    reconnect();
+
+    EXPECT_TRUE(model().isRetryScheduled());
+    EXPECT_EQ(countRequests(server, batch), 1);
+    EXPECT_EQ(model().queuedCount(), 1);
 }
 
 TEST_F(Replay, RefusedPunchesAreReportedOnceAndKeptWithoutBeingSentAgain) {

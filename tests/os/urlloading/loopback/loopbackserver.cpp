@@ -82,6 +82,10 @@ void LoopbackServer::answer(QTcpSocket* socket, const RecordedRequest& request) 
         return;
     }
     socket->write(head + reply.body);
+    if (reply.ending == Ending::closeAfterAnswer) {
+        socket->disconnectFromHost();
+        return;
+    }
     if (reply.stream)
         startStream(socket, *reply.stream);
 }

@@ -34,6 +34,7 @@ struct ScriptedReply {
         silent, // reads the request and never answers
         closeBeforeAnswer,
         closeMidBody, // sends the head and half the body, then closes
+        closeAfterAnswer,
     };
     // Written after the head and body: piece after piece, the next one only when the
     // last has left for the client (so the server holds one piece at most), with a

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -90,7 +91,8 @@ SeedUser demoUser() {
              {std::nullopt, u"Internal"_s, std::nullopt}}};
 }
 
-TestServer::TestServer(QList<SeedUser> users, Hooks hooks) : users_(std::move(users)), hooks_(hooks) {
+TestServer::TestServer(QList<SeedUser> users, Hooks hooks, Limits limits)
+    : users_(std::move(users)), hooks_(hooks), limits_(limits) {
     if (!dataDir_.isValid())
         fail(u"cannot make a temporary folder"_s);
     start();
@@ -113,11 +115,21 @@ void TestServer::start() {
     // The program's own reports (and any sanitizer's) show up in the test's output.
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that dies takes its service with it.
-    process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process_->setChildProcessModifier([openFiles = limits_.openFiles] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (openFiles > 0) {
+            const rlimit limit{rlim_t(openFiles), rlim_t(openFiles)};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    });
     QStringList arguments{u"--data-dir"_s, dataDir_.path(), u"--port"_s, QString::number(port_), u"--seed"_s, u"-"_s,
                           u"--hash-iterations"_s, QString::fromLatin1(testHashIterations)};
     if (hooks_ == Hooks::on)
         arguments.append(u"--test-hooks"_s);
+    if (limits_.headerTimeoutMs > 0)
+        arguments += {u"--header-timeout-ms"_s, QString::number(limits_.headerTimeoutMs)};
+    if (limits_.idleTimeoutMs > 0)
+        arguments += {u"--idle-timeout-ms"_s, QString::number(limits_.idleTimeoutMs)};
     process_->start(programPath(), arguments);
     if (!process_->waitForStarted(startTimeoutMs))
         fail(u"cannot run %1: %2"_s.arg(programPath(), process_->errorString()));

@@ -8,14 +8,18 @@
 #include <QObject>
 
 #include <memory>
+#include <set>
 #include <stop_token>
 
 class QNetworkAccessManager;
 
 namespace os {
 
-// Loads URL requests over one QNetworkAccessManager, sending and taking cookies through
-// its cookie storage. A session lives on the thread that made it (the main thread for the
+class ConnectionPool;
+class HTTPExchange;
+
+// Loads URL requests (http and https over bounded HTTP/1.1 exchanges of its own),
+// sending and taking cookies through its cookie storage. A session lives on the thread that made it (the main thread for the
 // shared one) and is used from that thread only.
 class URLSession : public QObject {
 public:
@@ -49,8 +53,16 @@ public:
     QCoro::Task<DataResult> data(URLRequest request, std::stop_token token = {});
 
 private:
+    // http and https, on this thread's own bounded HTTP/1.1 exchanges.
+    QCoro::Task<DataResult> exchange(URLRequest request, std::stop_token token);
+    // Any other scheme, through Qt's network access.
+    QCoro::Task<DataResult> load(URLRequest request, std::stop_token token);
+
     HTTPCookieStorage& cookieStorage_;
     QNetworkAccessManager* manager_;
+    ConnectionPool* connections_;
+    // Exchanges under way, ended as cancelled when the session goes.
+    std::set<HTTPExchange*> exchanges_;
 };
 
 } // namespace os

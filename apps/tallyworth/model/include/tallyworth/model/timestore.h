@@ -231,7 +231,8 @@ private:
     void applyToday(TodayResponse today);
     void noteServiceReached();
     void requestReplay();
-    QCoro::Task<void> replayPass();
+    // Whether the pass stopped short on a failure (the retry timer then takes over).
+    QCoro::Task<bool> replayPass();
     void scheduleRetry();
     void recordOutcome(const wx::ReplayOutcome& outcome);
     QCoro::Task<void> refreshProjectsAndToday();

@@ -26,6 +26,13 @@ struct LoggedRequest {
 // "DOC" Documentation (both "active") and Internal (no code, no status).
 SeedUser demoUser();
 
+// Bounds of the program's connections; 0 keeps the program's own.
+struct ServerLimits {
+    int headerTimeoutMs = 0;
+    int idleTimeoutMs = 0;
+    int openFiles = 0; // the program's descriptor limit
+};
+
 // The stand-in time service run as a child process on a free loopback port, with its
 // own temporary data folder, seeded users and (unless Hooks::off) the test hooks. All calls block and
 // throw std::runtime_error when the program does not do what is asked.
@@ -36,8 +43,9 @@ SeedUser demoUser();
 class TestServer {
 public:
     enum class Hooks { on, off };
+    using Limits = ServerLimits;
 
-    explicit TestServer(QList<SeedUser> users = {demoUser()}, Hooks hooks = Hooks::on);
+    explicit TestServer(QList<SeedUser> users = {demoUser()}, Hooks hooks = Hooks::on, Limits limits = {});
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -77,6 +85,7 @@ public:
 private:
     QList<SeedUser> users_;
     Hooks hooks_;
+    Limits limits_;
     QTemporaryDir dataDir_;
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+#include <utility>
+
+namespace os {
+
+// Reads one HTTP/1.1 answer off the wire, piece by piece, within fixed bounds: a head of
+// at most maximumHeadBytes and maximumFields fields, a body of at most the given cap.
+// An answer past a bound or not in HTTP's form fails with URLError cannotParseResponse
+// before more of it is kept. Interim answers (1xx) are read past.
+class AnswerReader {
+public:
+    static constexpr qsizetype maximumHeadBytes = 64 * 1024;
+    static constexpr int maximumFields = 100;
+
+    using Fields = QList<std::pair<QByteArray, QByteArray>>;
+
+    // bodyless: the answer to a HEAD request, which never has a body.
+    AnswerReader(qint64 maximumBodyBytes, bool bodyless);
+
+    // Takes the bytes up to the end of the answer; returns how many it took.
+    qsizetype take(QByteArrayView bytes);
+    // The connection closed: ends a body that lasts until then, else throws URLError
+    // networkConnectionLost.
+    void takeClose();
+
+    bool hasTakenAnything() const { return takenAnything_; }
+    bool hasHead() const { return state_ != State::head; }
+    bool isComplete() const { return state_ == State::complete; }
+    // Whether the connection may carry another request after this answer.
+    bool keepsConnection() const { return keepsConnection_; }
+    int status() const { return status_; }
+    const Fields& fields() const { return fields_; }
+    QByteArray takeBody() { return std::exchange(body_, {}); }
+
+private:
+    enum class State { head, fixedBody, chunkSize, chunkData, chunkEnd, trailer, untilClose, complete };
+
+    void takeLine(QByteArrayView line);
+    void takeHeadLine(QByteArrayView line);
+    void startBody();
+    void takeChunkSize(QByteArrayView line);
+    void takeBodyBytes(QByteArrayView bytes);
+
+    const qint64 maximumBodyBytes_;
+    const bool bodyless_;
+    State state_ = State::head;
+    bool takenAnything_ = false;
+    bool keepsConnection_ = false;
+    bool http11_ = false;
+    int status_ = 0;
+    Fields fields_;
+    qsizetype headBytes_ = 0;
+    QByteArray line_;
+    qint64 remaining_ = 0; // of a fixed body or the current chunk
+    QByteArray body_;
+};
+
+} // namespace os

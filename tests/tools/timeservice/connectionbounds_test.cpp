@@ -1,0 +1,109 @@
+// A connection cannot hold the service: one that does not finish its header, or sits
+// idle between requests, is closed; half-sent requests past the descriptor limit do not
+// stop other clients; a large batch does not stop them either.
+#include "servicefixture.h"
+
+#include <QTcpSocket>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QByteArray headStart = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+
+std::unique_ptr<QTcpSocket> connectedTo(quint16 port) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    socket->waitForConnected(5000);
+    return socket;
+}
+
+// Whether the service closes the connection within a generous bound (an answer on the
+// way is read and dropped).
+bool closedByService(QTcpSocket& socket) {
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+        socket.readAll();
+    return socket.state() != QAbstractSocket::ConnectedState;
+}
+
+class ConnectionBoundsTest : public ::testing::Test {
+protected:
+    TestServer server{{timeservice::testing::demoUser()}, TestServer::Hooks::on,
+                      TestServer::Limits{.headerTimeoutMs = 300, .idleTimeoutMs = 300, .openFiles = 0}};
+};
+
+} // namespace
+
+TEST_F(ConnectionBoundsTest, AConnectionWithoutAWholeHeaderIsClosed) {
+    struct Case {
+        const char* name;
+        QByteArray sent;
+    };
+    const QList<Case> cases = {
+        {"nothing sent", {}},
+        {"half a request line", "GET /api/m"},
+        {"a header without its end", headStart},
+    };
+    for (const Case& c : cases) {
+        const auto socket = connectedTo(server.port());
+        ASSERT_EQ(socket->state(), QAbstractSocket::ConnectedState) << c.name;
+        socket->write(c.sent);
+        socket->waitForBytesWritten(1000);
+        EXPECT_TRUE(closedByService(*socket)) << c.name;
+    }
+}
+
+TEST_F(ConnectionBoundsTest, AConnectionIdleAfterItsAnswerIsClosed) {
+    const auto socket = connectedTo(server.port());
+    socket->write(headStart + "\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket->waitForReadyRead(5000))
+        answer += socket->readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 401")) << answer.toStdString();
+    EXPECT_TRUE(closedByService(*socket));
+}
+
+TEST(ConnectionLimits, HalfSentRequestsPastTheDescriptorLimitDoNotStopOthers) {
+    TestServer server{{timeservice::testing::demoUser()}, TestServer::Hooks::on,
+                      TestServer::Limits{.headerTimeoutMs = 500, .idleTimeoutMs = 500, .openFiles = 64}};
+    std::vector<std::unique_ptr<QTcpSocket>> halfSent;
+    for (int i = 0; i < 150; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, server.port());
+        socket->write(headStart);
+        socket->waitForBytesWritten(20);
+        halfSent.push_back(std::move(socket));
+    }
+    EXPECT_EQ(server.send("GET", u"api/me"_s).status, 401);
+    EXPECT_TRUE(server.isRunning());
+}
+
+// Another client is served while a large batch is taken in (how soon is the batch
+// benchmark's matter).
+TEST_F(ServiceTest, ALargeBatchDoesNotStopOtherClients) {
+    const QByteArray cookie = server.signIn(demo);
+    Json punches = Json::array();
+    for (int i = 0; i < 10000; ++i)
+        punches.push_back({{"event_id", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F-" + std::to_string(i)}, {"direction", "out"}, {"at", 1765900000 + i}});
+    const QByteArray batch = dump({{"punches", punches}});
+
+    std::atomic<bool> batchDone = false;
+    PlainReply batchReply;
+    std::thread sender([&] {
+        batchReply = post(u"api/attendance/punch-batch"_s, batch, cookie);
+        batchDone = true;
+    });
+    int served = 0;
+    int others = 0;
+    do {
+        ++others;
+        served += get(u"api/me"_s).status == 401;
+    } while (!batchDone);
+    sender.join();
+    EXPECT_EQ(served, others);
+    ASSERT_EQ(batchReply.status, 200) << error(batchReply);
+    EXPECT_EQ(json(batchReply)["results"].size(), 10000u);
+}
