@@ -6,6 +6,7 @@
 #include "tallyworth/api/timerequests.h"
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/errortext.h"
+#include "tallyworth/model/punchverdict.h"
 #include "tallyworth/store/punchrecord.h"
 
 #include "wexfield/core/jsoncoding.h"
@@ -15,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QUuid>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using Direction = wx::Punch::Direction;
@@ -40,35 +43,49 @@ QCoro::Task<void> TimeStore::clockIn() {
         setLastError(QCoreApplication::translate("TimeStore", "Add a task before clocking in."));
         co_return;
     }
-    co_await performPunch(ClockInRequest{*selectedProjectID_, task}, Direction::in);
+    const PressedPunch pressed = press(Direction::in);
+    co_await performPunch(ClockInRequest{*selectedProjectID_, task, pressed.eventId}, pressed);
 }
 
 QCoro::Task<void> TimeStore::clockOut() {
-    co_await performPunch(ClockOutRequest{}, Direction::out);
+    const PressedPunch pressed = press(Direction::out);
+    co_await performPunch(ClockOutRequest{pressed.eventId}, pressed);
+}
+
+// The punch is stamped when it is asked for, before any request: a punch that ends up
+// queued carries the moment it was pressed, on the service's clock as far as it is known.
+// Its event id goes with the online request too, so that the service knows a queued copy
+// of a punch it already applied.
+TimeStore::PressedPunch TimeStore::press(Direction direction) const {
+    return {direction, newUUIDText(), serviceClock_.now()};
 }
 
 template <class Request>
-QCoro::Task<void> TimeStore::performPunch(Request request, Direction direction) {
+QCoro::Task<void> TimeStore::performPunch(Request request, PressedPunch pressed) {
     const QPointer<TimeStore> self(this);
     const std::optional<QString> owner = ownerKey();
+    const Direction direction = pressed.direction;
     setBusy(true);
     setLastError(std::nullopt);
     // A new punch never overtakes queued ones: it waits behind them and goes out with them.
     if (hasDuePunches()) {
-        queueOffline(direction, owner);
+        queueOffline(pressed, owner);
         setBusy(false);
         requestReplay();
         co_return;
     }
     const std::optional<ServerPunch> openBefore = openPunch_;
+    const wx::Date sentAt = std::chrono::system_clock::now();
     wx::Outcome<PunchResponse> answer = co_await wx::attempt(client_->send(std::move(request)));
     if (!self)
         co_return;
+    if (answer.value)
+        learnServiceTime(answer.value->punch, direction, sentAt);
 
-    const std::optional<wx::WXError> error =
-        answer.value ? std::nullopt : wx::wxErrorOf(answer.error);
-    if (!answer.value && error && *error == wx::WXError::offline()) {
-        co_await settleUnanswered(direction, owner, openBefore);
+    // No verdict on the punch: kept as a punch taken offline would be.
+    const std::optional<QString> verdict = answer.value ? std::nullopt : serviceVerdict(answer.error);
+    if (!answer.value && !verdict) {
+        co_await settleUnanswered(pressed, owner, openBefore);
         if (self)
             setBusy(false);
         co_return;
@@ -80,13 +97,8 @@ QCoro::Task<void> TimeStore::performPunch(Request request, Direction direction) 
         setBusy(false);
         co_return;
     }
-    if (!answer.value && !error) {
-        setLastError(textualDescription(answer.error));
-        setBusy(false);
-        co_return;
-    }
-    if (!answer.value)
-        setLastError(serviceErrorText(answer.error));
+    if (verdict)
+        setLastError(*verdict);
     // The open punch, the minutes and the sessions come only from today's status.
     co_await refreshToday();
     if (!self)
@@ -94,12 +106,11 @@ QCoro::Task<void> TimeStore::performPunch(Request request, Direction direction) 
     setBusy(false);
 }
 
-// The request may have reached the service before the connection went. Today's status
+// The request may have reached the service before its answer went missing. Today's status
 // tells whether it took effect; only when it did not, or when the service cannot be asked
-// either, is the punch queued. A queued copy of a punch that did arrive is refused by the
-// service (already clocked in, or not clocked in) rather than applied twice, because every
-// later punch queues behind it.
-QCoro::Task<void> TimeStore::settleUnanswered(Direction direction, std::optional<QString> owner,
+// either, is the punch queued. A queued copy of a punch that did arrive is answered as a
+// duplicate, because it carries the same event id.
+QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, std::optional<QString> owner,
                                               std::optional<ServerPunch> openBefore) {
     const QPointer<TimeStore> self(this);
     wx::Outcome<TodayResponse> today = co_await wx::attempt(client_->send(TodayRequest{}));
@@ -110,21 +121,31 @@ QCoro::Task<void> TimeStore::settleUnanswered(Direction direction, std::optional
         const std::optional<ServerPunch> punch = today.value->punch;
         const bool open = punch && punch->status == u"open"_s;
         const bool otherThanBefore = !openBefore || !punch || punch->id != openBefore->id;
-        const bool tookEffect =
-            direction == Direction::in ? open && otherThanBefore : !open || otherThanBefore;
+        const bool tookEffect = pressed.direction == Direction::in ? open && otherThanBefore
+                                                                   : !open || otherThanBefore;
         if (sameSession)
             applyToday(std::move(*today.value));
         if (tookEffect) {
             if (punch)
-                mirror(*punch, direction);
+                mirror(*punch, pressed.direction);
             co_return;
         }
     }
-    queueOffline(direction, owner);
+    queueOffline(pressed, owner);
     if (today.value)
         requestReplay(); // the service answers again: the punch goes out at once
     else if (!retryTimer_.isActive())
         scheduleRetry();
+}
+
+// The service stamps an online punch on its own clock while it handles the request.
+void TimeStore::learnServiceTime(const ServerPunch& punch, Direction direction, wx::Date sentAt) {
+    const wx::Date receivedAt = std::chrono::system_clock::now();
+    if (direction == Direction::in)
+        serviceClock_.learn(punch.clockIn, sentAt, receivedAt);
+    // A clock-out at the clock-in may have been moved there by the service.
+    else if (punch.clockOut && *punch.clockOut > punch.clockIn)
+        serviceClock_.learn(*punch.clockOut, sentAt, receivedAt);
 }
 
 void TimeStore::mirror(const ServerPunch& punch, Direction direction) {
@@ -141,9 +162,16 @@ void TimeStore::mirror(const ServerPunch& punch, Direction direction) {
     }
 }
 
-void TimeStore::queueOffline(Direction direction, const std::optional<QString>& owner) {
-    const QString eventId = newUUIDText();
-    const double at = wx::secondsSince1970(std::chrono::system_clock::now());
+void TimeStore::queueOffline(const PressedPunch& pressed, const std::optional<QString>& owner) {
+    const Direction direction = pressed.direction;
+    const QString& eventId = pressed.eventId;
+    // Never before the punch it follows (a clock-out before the clock-in it closes): the
+    // offset learnt may have moved since that one was stamped.
+    double at = pressed.at;
+    if (queuedLast_)
+        at = std::max(at, queuedLast_->at);
+    else if (openPunch_)
+        at = std::max(at, openPunch_->clockIn);
     std::optional<qint64> projectId;
     std::optional<QString> task;
     if (direction == Direction::in) {

@@ -137,6 +137,8 @@ void TestServer::start() {
             const auto match = listening.match(QString::fromUtf8(line));
             if (match.hasMatch()) {
                 port_ = quint16(match.captured(1).toUInt());
+                if (clockShift_ != 0)
+                    sendClockShift();
                 return;
             }
         }
@@ -183,6 +185,19 @@ void TestServer::planFault(const PlannedFault& fault) {
     const PlainReply reply = send("POST", u"test/faults"_s, QByteArray::fromStdString(faultJson(fault).dump()));
     if (reply.status != 200)
         fail(u"the fault was refused: %1"_s.arg(QString::fromUtf8(reply.body)));
+}
+
+void TestServer::shiftClock(double seconds) {
+    clockShift_ = seconds;
+    if (isRunning())
+        sendClockShift();
+}
+
+void TestServer::sendClockShift() const {
+    const Json shift{{"shift_seconds", clockShift_}};
+    const PlainReply reply = send("PUT", u"test/clock"_s, QByteArray::fromStdString(shift.dump()));
+    if (reply.status != 200)
+        fail(u"the clock shift was refused: %1"_s.arg(QString::fromUtf8(reply.body)));
 }
 
 void TestServer::clearFaults() {

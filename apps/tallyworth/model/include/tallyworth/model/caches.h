@@ -9,12 +9,13 @@
 
 #include <optional>
 
-// The model's three values in the user-defaults store, each UTF-8 JSON held as bytes.
+// The model's values in the user-defaults store, each UTF-8 JSON held as bytes.
 namespace tallyworth::caches {
 
 inline const QString profileKey = QStringLiteral("tallyworth.profile");
 inline const QString projectsKey = QStringLiteral("tallyworth.projectsCache");
 inline const QString queuedOpenKey = QStringLiteral("tallyworth.queuedOpen");
+inline const QString openPunchKey = QStringLiteral("tallyworth.openPunch");
 
 // The signed-in user: one object of the texts "email", "name", "org" and "role", member
 // names as written. isManager is not kept; it follows from the role when read.
@@ -32,5 +33,18 @@ std::optional<QList<TimeProject>> decodeProjects(const QByteArray& data);
 // The queued clock-in, in its wire form.
 std::optional<QByteArray> encodeQueuedOpen(const PunchEvent& event);
 std::optional<PunchEvent> decodeQueuedOpen(const QByteArray& data);
+
+// The service's open punch as last known, with the owner key of the person it is for.
+struct CachedOpenPunch {
+    QString owner;
+    ServerPunch punch;
+
+    static constexpr auto fields() {
+        return std::tuple{wx::field("owner", &CachedOpenPunch::owner),
+                          wx::field("punch", &CachedOpenPunch::punch)};
+    }
+};
+std::optional<QByteArray> encodeOpenPunch(const CachedOpenPunch& open);
+std::optional<CachedOpenPunch> decodeOpenPunch(const QByteArray& data);
 
 } // namespace tallyworth::caches

@@ -60,6 +60,11 @@ public:
     QString dataDirectory() const { return dataDir_.path(); }
     QString databasePath() const;
 
+    // Runs the service's clock this many seconds ahead (behind when negative) of the
+    // machine's, from now on and after every start.
+    void shiftClock(double seconds);
+    double clockShift() const { return clockShift_; }
+
     void planFault(const PlannedFault& fault);
     void clearFaults();
     QList<LoggedRequest> requests() const;
@@ -75,11 +80,14 @@ public:
     static QString programPath();
 
 private:
+    void sendClockShift() const;
+
     QList<SeedUser> users_;
     Hooks hooks_;
     QTemporaryDir dataDir_;
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;
+    double clockShift_ = 0;
 };
 
 } // namespace timeservice::testing
