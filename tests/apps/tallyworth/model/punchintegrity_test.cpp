@@ -25,6 +25,7 @@ namespace {
 const QString batchPath = u"api/attendance/punch-batch"_s;
 const QString clockInPath = u"api/attendance/clock-in"_s;
 const QString todayPath = u"api/attendance/today"_s;
+const QString clockOutPath = u"api/attendance/clock-out"_s;
 
 class PunchIntegrity : public modeltest::SignedIn {
 protected:
@@ -54,18 +55,12 @@ protected:
     // Waits until the model has nothing left to send and has read today's status since.
     bool waitUntilSent() {
         return wxtest::waitUntil([&] {
-            return model().queuedCount() == outboxFailedCount() && !model().isRetryScheduled() &&
+            return model().queuedCount() == 0 && !model().isRetryScheduled() &&
                    !model().isReplaying() && countRequests(server, batchPath) > 0 &&
                    server.requests().last().path == todayPath;
         });
     }
 
-    qint64 outboxFailedCount() {
-        const auto entries = outbox();
-        return std::count_if(entries.cbegin(), entries.cend(), [](const wx::PendingMutation& e) {
-            return e.state == wx::PendingMutation::State::failed;
-        });
-    }
 
     QList<WorkSession> sessions() { return modeltest::workSessions(server); }
 
@@ -160,8 +155,8 @@ TEST_F(PunchIntegrity, ALostAnswerIsSettledFromTodaysStatus) {
 }
 
 // The answer is lost and today's status cannot be read either: the clock-in is queued,
-// the clock-out queues behind it; at replay the service refuses the copy of the clock-in
-// it already has and closes the one session with the clock-out.
+// the clock-out queues behind it; at replay the service knows the copy of the clock-in by
+// its event id (a duplicate, delivered) and closes the one session with the clock-out.
 TEST_F(PunchIntegrity, ALostAnswerThatCannotBeCheckedIsNeverDoubled) {
     PlannedFault lost = PlannedFault::drop(clockInPath);
     lost.applyFirst = true;
@@ -175,18 +170,13 @@ TEST_F(PunchIntegrity, ALostAnswerThatCannotBeCheckedIsNeverDoubled) {
     // The service answers again; the clock-out still queues behind the clock-in, and both
     // go out at once.
     wxtest::run(model().clockOut());
-    ASSERT_TRUE(wxtest::waitUntil([&] {
-        return !model().isReplaying() && outboxFailedCount() == 1 && outbox().size() == 1;
-    }));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !model().isReplaying() && outbox().isEmpty(); }));
 
     expectSessions({false});
     EXPECT_FALSE(model().isClockedIn());
-    EXPECT_EQ(model().lastError(), u"1"_s + modeltest::rejectedPunchesText);
-    const auto kept = outbox();
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(kept[0].state, wx::PendingMutation::State::failed);
-    EXPECT_EQ(tallyworth::PunchQueue(world.database()).rejectionOf(kept[0].id),
-              u"Already clocked in."_s);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_EQ(model().queuedCount(), 0);
+    EXPECT_EQ(model().refusedCount(), 0);
 }
 
 // A refused queued clock-in stays on record with the service's reason but no longer keeps
@@ -201,7 +191,8 @@ TEST_F(PunchIntegrity, ARefusedQueuedClockInNeitherBlocksNorLingers) {
     expectSessions({});
     EXPECT_FALSE(model().isClockedIn());
     EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
-    EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_EQ(model().queuedCount(), 0) << "nothing waits to be sent";
+    EXPECT_EQ(model().refusedCount(), 1);
     EXPECT_EQ(model().lastError(), u"1"_s + modeltest::rejectedPunchesText);
     const auto kept = outbox();
     ASSERT_EQ(kept.size(), 1);
@@ -219,29 +210,36 @@ TEST_F(PunchIntegrity, ARefusedQueuedClockInNeitherBlocksNorLingers) {
     EXPECT_EQ(countRequests(server, batchPath), 0);
 }
 
-// Restarted without the service while clocked in, the user clocks in again (queued); the
-// service refuses it as already clocked in; the screen then shows the service's open
-// session, and clocking out works.
-TEST_F(PunchIntegrity, ARefusedClockInAfterARestartLeavesTheServicesSessionInCharge) {
+// Restarted without the service after clocking in online, the app still shows the open
+// session it knew; the user clocks out offline and the service closes that session.
+TEST_F(PunchIntegrity, ARestartWithoutTheServiceKeepsTheOpenSessionAndClocksOutOffline) {
     wxtest::run(model().clockIn());
     server.stop();
     world.open();
     world.model().setRetryBackoff(50ms, 200ms);
-    model().setTask(u"Docs"_s);
-    EXPECT_FALSE(model().isClockedIn()); // the open session is not known offline
-    wxtest::run(model().clockIn());
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_TRUE(model().openPunch());
+    wxtest::run(model().clockOut());
     EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_FALSE(model().isClockedIn());
     server.start();
     ASSERT_TRUE(waitUntilSent());
-    EXPECT_TRUE(model().isClockedIn());
-    EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
-    EXPECT_TRUE(model().openPunch());
-    EXPECT_EQ(model().lastError(), u"1"_s + modeltest::rejectedPunchesText);
-
-    wxtest::run(model().clockOut());
-    EXPECT_EQ(model().lastError(), std::nullopt);
-    expectSessions({false});
     EXPECT_FALSE(model().isClockedIn());
+    EXPECT_EQ(model().openPunch(), std::nullopt);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_EQ(model().refusedCount(), 0);
+    expectSessions({false});
+
+    // Today's status rules: a session closed elsewhere is no longer shown after a restart.
+    model().setTask(u"Docs"_s);
+    wxtest::run(model().clockIn());
+    EXPECT_TRUE(model().openPunch());
+    const QByteArray cookie = server.signIn(server.users().first());
+    EXPECT_EQ(server.send("POST", clockOutPath, "{}", {{"Cookie", cookie}}).status, 200);
+    EXPECT_TRUE(world.open().isClockedIn()) << "shown as last known";
+    wxtest::run(model().refreshToday());
+    EXPECT_FALSE(model().isClockedIn());
+    EXPECT_FALSE(world.open().isClockedIn());
 }
 
 // Answers that are no verdict on the punch (a busy service, a captive portal's page, an
