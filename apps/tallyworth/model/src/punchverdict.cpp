@@ -11,7 +11,8 @@ std::optional<QString> serviceVerdict(const std::exception_ptr& failure) {
         std::rethrow_exception(failure);
     } catch (const wx::WXError& error) {
         const auto* http = error.as<wx::WXError::Http>();
-        if (!http || !http->body || (http->status != 400 && http->status != 409 && http->status != 422))
+        if (!http || !http->body ||
+            (http->status != 400 && http->status != 409 && http->status != 422))
             return std::nullopt;
         try {
             return wx::JSONCoding::decoder().decode<ServerErrorBody>(*http->body).error;

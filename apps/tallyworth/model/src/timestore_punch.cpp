@@ -83,7 +83,8 @@ QCoro::Task<void> TimeStore::performPunch(Request request, PressedPunch pressed)
         learnServiceTime(answer.value->punch, direction, sentAt);
 
     // No verdict on the punch: kept as a punch taken offline would be.
-    const std::optional<QString> verdict = answer.value ? std::nullopt : serviceVerdict(answer.error);
+    const std::optional<QString> verdict =
+        answer.value ? std::nullopt : serviceVerdict(answer.error);
     if (!answer.value && !verdict) {
         co_await settleUnanswered(pressed, owner, openBefore);
         if (self)

@@ -81,8 +81,9 @@ TEST_F(Punching, OnlinePunchesComeFromTodaysStatusAndAreMirrored) {
     nlohmann::json sentBody = nlohmann::json::parse(clockIn.body.toStdString());
     EXPECT_FALSE(sentBody.value("event_id", "").empty()) << "the punch's event id goes along";
     sentBody.erase("event_id");
-    EXPECT_EQ(sentBody,
-              (nlohmann::json{{"project_id", *model().selectedProjectID()}, {"task", "Write docs"}}));
+    const nlohmann::json expected{{"project_id", *model().selectedProjectID()},
+                                  {"task", "Write docs"}};
+    EXPECT_EQ(sentBody, expected);
     EXPECT_EQ(model().task(), u"  Write docs\t"_s);
     ASSERT_TRUE(model().openPunch());
     const tallyworth::ServerPunch open = *model().openPunch();
