@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
+#include <chrono>
+#include <ostream>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 using modeltest::countRequests;
@@ -61,7 +66,6 @@ protected:
         });
     }
 
-
     QList<WorkSession> sessions() { return modeltest::workSessions(server); }
 
     // The service holds exactly these sessions of the seeded user (true: still open), none
@@ -77,7 +81,175 @@ protected:
     }
 };
 
+double deviceNow() {
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+PlannedFault withRetryAfterZero(PlannedFault fault) {
+    fault.headers = {{"Retry-After", "0"}};
+    return fault;
+}
+
+// An online clock-in that meets no verdict from the service, and what holds the queued
+// copy back until the test lets it go.
+struct UnjudgedCase {
+    std::string name;
+    QList<PlannedFault> faults;
+    PlannedFault hold;
+    // The client's time-out in seconds.
+    double timeout = 60;
+};
+
+// The replay meets a busy service until the test clears the faults.
+PlannedFault busyReplay() {
+    return withRetryAfterZero(PlannedFault::answer(batchPath, 503, R"({"error":"busy"})", 1000));
+}
+
+std::vector<UnjudgedCase> unjudgedCases() {
+    PlannedFault hung = PlannedFault::delay(clockInPath, 60000);
+    hung.action = PlannedFault::Action::answer; // and never applied
+    PlannedFault proxyPage = PlannedFault::answer(clockInPath, 502, "<html>Bad gateway</html>", 10);
+    proxyPage.headers = {{"Content-Type", "text/html"}};
+    PlannedFault booked = PlannedFault::drop(clockInPath, 10);
+    booked.applyFirst = true;
+    const PlannedFault lost = PlannedFault::drop(clockInPath, 10);
+    PlannedFault html = PlannedFault::answer(clockInPath, 200, "<html>Welcome</html>", 10);
+    html.headers = {{"Content-Type", "text/html"}};
+    return {
+        {"ClockInAndTodayTimeOut", {hung, PlannedFault::delay(todayPath, 60000)}, busyReplay(), 1},
+        {"ProxyPage502", {proxyPage}, busyReplay()},
+        {"Service503",
+         {withRetryAfterZero(PlannedFault::answer(clockInPath, 503, R"({"error":"busy"})", 10))},
+         busyReplay()},
+        {"NotTheServicesAnswer", {html}, busyReplay()},
+        {"BookedAnswerLostTodayDropped", {booked, PlannedFault::drop(todayPath, 10)}, busyReplay()},
+        {"BookedAnswerLostToday503FourTimes",
+         {booked, withRetryAfterZero(PlannedFault::answer(todayPath, 503, {}, 4))},
+         busyReplay()},
+        {"ReplayMeetsADeploys404",
+         {lost},
+         PlannedFault::answer(batchPath, 404, R"({"error":"Not found."})", 1000)},
+        {"ReplayMeets410", {lost}, PlannedFault::answer(batchPath, 410, R"({"error":"Gone."})", 1000)},
+        {"ReplayMeets405",
+         {lost},
+         PlannedFault::answer(batchPath, 405, R"({"error":"Method not allowed."})", 1000)},
+    };
+}
+
+void PrintTo(const UnjudgedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnjudgedPunch : public PunchIntegrity, public ::testing::WithParamInterface<UnjudgedCase> {};
+
+// Stamped when pressed, before any request; on the service's clock the moment worked.
+constexpr double stampSlack = 0.5;
+
 } // namespace
+
+// An online punch that meets no verdict is kept exactly as a punch taken offline: the
+// user is clocked in with the pending note and no error, nothing counts as refused, and
+// the replay books it once, at the moment it was pressed, whether or not the service had
+// already booked it.
+TEST_P(UnjudgedPunch, IsKeptAsAnOfflinePunchAndBookedOnceAtThePress) {
+    const UnjudgedCase& c = GetParam();
+    model().setRetryBackoff(1h, 1h);
+    world.setTimeout(c.timeout);
+    for (const PlannedFault& fault : c.faults)
+        server.planFault(fault);
+    server.planFault(c.hold);
+    const double pressed = deviceNow();
+    wxtest::run(model().clockIn());
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !model().isReplaying(); }));
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_EQ(model().refusedCount(), 0);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_FALSE(model().isBusy());
+
+    server.clearFaults();
+    world.setTimeout(60);
+    replay();
+    expectSessions({true});
+    ASSERT_EQ(sessions().size(), 1);
+    EXPECT_GE(sessions()[0].clockIn, pressed - 0.01);
+    EXPECT_LT(sessions()[0].clockIn, pressed + stampSlack) << "stamped when pressed";
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_TRUE(model().openPunch());
+    EXPECT_EQ(model().queuedCount(), 0);
+    EXPECT_EQ(model().refusedCount(), 0);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_TRUE(outbox().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnjudgedPunch, ::testing::ValuesIn(unjudgedCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The service's clock runs ten minutes ahead of or behind the device's. An online
+// clock-in, a restart without the service, a clock-out and a whole session taken offline,
+// then an online clock-in: every session is booked at the moments worked on the
+// service's clock, none overlaps, nothing is refused.
+class ClockOffset : public PunchIntegrity, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ClockOffset, QueuedPunchesAreStampedOnTheServicesClock) {
+    const double shift = GetParam();
+    server.shiftClock(shift);
+    QList<double> pressed;
+    pressed.append(deviceNow());
+    wxtest::run(model().clockIn());
+    ASSERT_TRUE(model().openPunch());
+    server.stop();
+    world.open(); // the offset learnt, and the open session, outlive the restart
+    world.model().setRetryBackoff(1h, 1h);
+    world.model().setTask(u"Docs"_s);
+    ASSERT_TRUE(model().isClockedIn());
+    for (const bool in : {false, true, false}) {
+        pressed.append(deviceNow());
+        wxtest::run(in ? model().clockIn() : model().clockOut());
+    }
+    EXPECT_EQ(model().queuedCount(), 3);
+    server.start();
+    replay();
+    pressed.append(deviceNow());
+    wxtest::run(model().clockIn());
+
+    expectSessions({false, false, true});
+    const QList<WorkSession> held = sessions();
+    ASSERT_EQ(held.size(), 3);
+    const QList<double> booked{held[0].clockIn, *held[0].clockOut, held[1].clockIn,
+                               *held[1].clockOut, held[2].clockIn};
+    for (qsizetype i = 0; i < booked.size(); ++i) {
+        EXPECT_GE(booked[i], pressed[i] + shift - stampSlack) << "punch " << i;
+        EXPECT_LT(booked[i], pressed[i] + shift + stampSlack) << "punch " << i;
+    }
+    EXPECT_EQ(model().refusedCount(), 0);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_TRUE(model().isClockedIn());
+}
+
+INSTANTIATE_TEST_SUITE_P(TenMinutes, ClockOffset, ::testing::Values(600.0, -600.0),
+                         [](const auto& info) {
+                             return std::string(info.param > 0 ? "ServiceAhead" : "ServiceBehind");
+                         });
+
+// Punches queued within one millisecond keep the order they were queued in, whatever the
+// precision of their timestamps.
+TEST_F(PunchIntegrity, PunchesQueuedWithinOneMillisecondKeepTheirOrder) {
+    const tallyworth::PunchQueue queue(world.database());
+    const auto base = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()) +
+                      std::chrono::microseconds(100);
+    QStringList queued;
+    for (int i = 0; i < 6; ++i) {
+        wx::PendingMutation entry = modeltest::queuedEntry(modeltest::clockOutAt(1000 + i));
+        entry.createdAt = base + std::chrono::microseconds(100 * i);
+        queue.enqueue(entry, seeded().email.toCaseFolded());
+        queued.append(entry.id);
+    }
+    QStringList planned;
+    for (const auto& entry : queue.entriesOf(seeded().email.toCaseFolded()))
+        planned.append(entry.id);
+    EXPECT_EQ(planned, queued);
+}
 
 // Service down, network up: the queued clock-in goes out on the retry timer, without a
 // network change, and the clock-out that follows is sent online after it.
