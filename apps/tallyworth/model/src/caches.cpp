@@ -112,4 +112,12 @@ std::optional<CachedOpenPunch> decodeOpenPunch(const QByteArray& data) {
     return decodeWire<CachedOpenPunch>(data);
 }
 
+std::optional<QByteArray> encodePunchInFlight(const PunchInFlight& punch) {
+    return encodeWire(punch);
+}
+
+std::optional<PunchInFlight> decodePunchInFlight(const QByteArray& data) {
+    return decodeWire<PunchInFlight>(data);
+}
+
 } // namespace tallyworth::caches

@@ -91,6 +91,7 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     for (auto input : {&TimeStore::dayMinutesChanged, &TimeStore::openPunchChanged,
                        &TimeStore::queuedOpenEventChanged})
         connect(this, input, this, &TimeStore::workedTodayChanged);
+    queuePunchLeftInFlight();
     restoreProfile();
     restoreOpenPunch();
     restoreProjectsCache();

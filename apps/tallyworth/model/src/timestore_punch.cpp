@@ -9,6 +9,7 @@
 #include "tallyworth/model/punchverdict.h"
 #include "tallyworth/store/punchrecord.h"
 
+#include "os/userdefaults/userdefaults.h"
 #include "wexfield/core/jsoncoding.h"
 #include "wexfield/core/outcome.h"
 #include "wexfield/net/httpclient.h"
@@ -75,8 +76,10 @@ QCoro::Task<void> TimeStore::performPunch(Request request, PressedPunch pressed)
         co_return;
     }
     const std::optional<ServerPunch> openBefore = openPunch_;
+    notePunchInFlight(eventOf(pressed), owner);
     const wx::Date sentAt = std::chrono::system_clock::now();
     wx::Outcome<PunchResponse> answer = co_await wx::attempt(client_->send(std::move(request)));
+    // The model gone meanwhile (the app quit): the punch in flight is queued at the next start.
     if (!self)
         co_return;
     if (answer.value)
@@ -91,6 +94,7 @@ QCoro::Task<void> TimeStore::performPunch(Request request, PressedPunch pressed)
             setBusy(false);
         co_return;
     }
+    profileStore_.removeObject(caches::punchInFlightKey);
     if (answer.value)
         mirror(answer.value->punch, direction);
     // Signed out (or someone else signed in) meanwhile: the punch ends without a word.
@@ -117,6 +121,7 @@ QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, std::optiona
     wx::Outcome<TodayResponse> today = co_await wx::attempt(client_->send(TodayRequest{}));
     if (!self)
         co_return;
+    profileStore_.removeObject(caches::punchInFlightKey); // settled below
     const bool sameSession = phase_ == Phase::ready && ownerKey() == owner;
     if (today.value) {
         const std::optional<ServerPunch> punch = today.value->punch;
@@ -163,11 +168,9 @@ void TimeStore::mirror(const ServerPunch& punch, Direction direction) {
     }
 }
 
-void TimeStore::queueOffline(const PressedPunch& pressed, const std::optional<QString>& owner) {
-    const Direction direction = pressed.direction;
-    const QString& eventId = pressed.eventId;
-    // Never before the punch it follows (a clock-out before the clock-in it closes): the
-    // offset learnt may have moved since that one was stamped.
+// The punch as it is queued. Never before the punch it follows (a clock-out before the
+// clock-in it closes): the offset learnt may have moved since that one was stamped.
+PunchEvent TimeStore::eventOf(const PressedPunch& pressed) const {
     double at = pressed.at;
     if (queuedLast_)
         at = std::max(at, queuedLast_->at);
@@ -175,26 +178,43 @@ void TimeStore::queueOffline(const PressedPunch& pressed, const std::optional<QS
         at = std::max(at, openPunch_->clockIn);
     std::optional<qint64> projectId;
     std::optional<QString> task;
-    if (direction == Direction::in) {
-        // Read now, after the failed request: edits made meanwhile are what is queued.
+    if (pressed.direction == Direction::in) {
+        // Read when queued, after a failed request: edits made meanwhile are what is queued.
         projectId = selectedProjectID_;
         task = trimmingSpaces(task_);
     }
-    PunchEvent event{eventId, wx::rawText(direction), at, projectId, task};
+    return PunchEvent{pressed.eventId, wx::rawText(pressed.direction), at, projectId, task};
+}
+
+// Written before an online punch is sent and removed once its outcome is known: a punch
+// whose app ended meanwhile (killed, or quit) has no verdict, and is queued at the next
+// start like any punch without one.
+void TimeStore::notePunchInFlight(const PunchEvent& event, const std::optional<QString>& owner) {
+    const std::optional<QByteArray> data =
+        owner ? caches::encodePunchInFlight({*owner, event}) : std::nullopt;
+    if (data)
+        profileStore_.set(*data, caches::punchInFlightKey);
+}
+
+void TimeStore::queuePunchLeftInFlight() {
+    const std::optional<QByteArray> data = profileStore_.data(caches::punchInFlightKey);
+    if (!data)
+        return;
+    if (const std::optional<caches::PunchInFlight> punch = caches::decodePunchInFlight(*data)) {
+        try {
+            enqueue(punch->event, punch->owner);
+        } catch (...) {
+            modelLog().failure(u"Could not queue a punch left in flight"_s,
+                               std::current_exception());
+            return;
+        }
+    }
+    profileStore_.removeObject(caches::punchInFlightKey);
+}
+
+void TimeStore::queueOffline(const PressedPunch& pressed, const std::optional<QString>& owner) {
     try {
-        const QByteArray payload = wx::JSONCoding::encoder().encode(event);
-        punchQueue_.enqueue(wx::PendingMutation{.id = newUUIDText(),
-                                                .entity = u"punch"_s,
-                                                .entityID = eventId,
-                                                .endpoint = u"api/attendance/punch-batch"_s,
-                                                .method = u"POST"_s,
-                                                .payload = payload,
-                                                .idempotencyKey = eventId,
-                                                .baseVersion = std::nullopt,
-                                                .createdAt = std::chrono::system_clock::now(),
-                                                .attempts = 0,
-                                                .state = wx::PendingMutation::State::pending},
-                            owner);
+        enqueue(eventOf(pressed), owner);
     } catch (...) {
         setLastError(QCoreApplication::translate("TimeStore", "Could not queue the punch: %1")
                          .arg(textualDescription(std::current_exception())));
@@ -202,6 +222,22 @@ void TimeStore::queueOffline(const PressedPunch& pressed, const std::optional<QS
     }
     refreshQueuedCount();
     setLastError(std::nullopt);
+}
+
+void TimeStore::enqueue(const PunchEvent& event, const std::optional<QString>& owner) const {
+    const QByteArray payload = wx::JSONCoding::encoder().encode(event);
+    punchQueue_.enqueue(wx::PendingMutation{.id = newUUIDText(),
+                                            .entity = u"punch"_s,
+                                            .entityID = event.eventId,
+                                            .endpoint = u"api/attendance/punch-batch"_s,
+                                            .method = u"POST"_s,
+                                            .payload = payload,
+                                            .idempotencyKey = event.eventId,
+                                            .baseVersion = std::nullopt,
+                                            .createdAt = std::chrono::system_clock::now(),
+                                            .attempts = 0,
+                                            .state = wx::PendingMutation::State::pending},
+                        owner);
 }
 
 } // namespace tallyworth

@@ -232,6 +232,32 @@ INSTANTIATE_TEST_SUITE_P(TenMinutes, ClockOffset, ::testing::Values(600.0, -600.
                              return std::string(info.param > 0 ? "ServiceAhead" : "ServiceBehind");
                          });
 
+// The app ends while an online punch waits for its answer: the punch has no verdict, and
+// the next start queues it; the replay books it once, at its press.
+TEST_F(PunchIntegrity, APunchLeftInFlightWhenTheAppEndsIsQueuedAtTheNextStart) {
+    PlannedFault hung = PlannedFault::delay(clockInPath, 60000);
+    hung.action = PlannedFault::Action::answer;
+    server.planFault(hung);
+    world.setTimeout(1);
+    const double pressed = deviceNow();
+    QCoro::Task<void> punch = model().clockIn();
+    ASSERT_TRUE(modeltest::waitForRequests(server, clockInPath, 1));
+    world.quit();
+    wxtest::run(std::move(punch)); // resumes after the time-out and touches nothing
+    server.clearFaults();
+
+    world.open();
+    model().setRetryBackoff(1h, 1h);
+    EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_TRUE(model().isClockedIn());
+    replay();
+    expectSessions({true});
+    ASSERT_EQ(sessions().size(), 1);
+    EXPECT_LT(sessions()[0].clockIn, pressed + stampSlack);
+    EXPECT_EQ(model().queuedCount(), 0);
+    EXPECT_EQ(world.open().queuedCount(), 0) << "queued once only";
+}
+
 // Punches queued within one millisecond keep the order they were queued in, whatever the
 // precision of their timestamps.
 TEST_F(PunchIntegrity, PunchesQueuedWithinOneMillisecondKeepTheirOrder) {

@@ -16,6 +16,7 @@ inline const QString profileKey = QStringLiteral("tallyworth.profile");
 inline const QString projectsKey = QStringLiteral("tallyworth.projectsCache");
 inline const QString queuedOpenKey = QStringLiteral("tallyworth.queuedOpen");
 inline const QString openPunchKey = QStringLiteral("tallyworth.openPunch");
+inline const QString punchInFlightKey = QStringLiteral("tallyworth.punchInFlight");
 
 // The signed-in user: one object of the texts "email", "name", "org" and "role", member
 // names as written. isManager is not kept; it follows from the role when read.
@@ -46,5 +47,18 @@ struct CachedOpenPunch {
 };
 std::optional<QByteArray> encodeOpenPunch(const CachedOpenPunch& open);
 std::optional<CachedOpenPunch> decodeOpenPunch(const QByteArray& data);
+
+// A punch sent online whose outcome is not known yet, with its owner key.
+struct PunchInFlight {
+    QString owner;
+    PunchEvent event;
+
+    static constexpr auto fields() {
+        return std::tuple{wx::field("owner", &PunchInFlight::owner),
+                          wx::field("event", &PunchInFlight::event)};
+    }
+};
+std::optional<QByteArray> encodePunchInFlight(const PunchInFlight& punch);
+std::optional<PunchInFlight> decodePunchInFlight(const QByteArray& data);
 
 } // namespace tallyworth::caches

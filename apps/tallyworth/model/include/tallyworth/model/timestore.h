@@ -243,7 +243,12 @@ private:
     void learnServiceTime(const ServerPunch& punch, wx::Punch::Direction direction,
                           wx::Date sentAt);
     void mirror(const ServerPunch& punch, wx::Punch::Direction direction);
+    PunchEvent eventOf(const PressedPunch& pressed) const;
+    void notePunchInFlight(const PunchEvent& event, const std::optional<QString>& owner);
+    void queuePunchLeftInFlight();
     void queueOffline(const PressedPunch& pressed, const std::optional<QString>& owner);
+    // Throws when the outbox cannot take it.
+    void enqueue(const PunchEvent& event, const std::optional<QString>& owner) const;
     void deleteServiceCookies();
 
     QCoro::Task<bool> loadToday();
