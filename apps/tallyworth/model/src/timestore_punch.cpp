@@ -94,17 +94,26 @@ QCoro::Task<void> TimeStore::performPunch(Request request, PressedPunch pressed)
             setBusy(false);
         co_return;
     }
-    profileStore_.removeObject(caches::punchInFlightKey);
-    if (answer.value)
+    const bool sameSession = phase_ == Phase::ready && ownerKey() == owner;
+    if (answer.value) {
         mirror(answer.value->punch, direction);
+        // Kept before the punch stops being in flight, so that an app ended right now
+        // starts again on the state the service holds.
+        if (sameSession)
+            setOpenPunch(answer.value->punch.status == u"open"_s
+                             ? std::optional(answer.value->punch)
+                             : std::nullopt);
+    }
+    profileStore_.removeObject(caches::punchInFlightKey);
     // Signed out (or someone else signed in) meanwhile: the punch ends without a word.
-    if (phase_ != Phase::ready || ownerKey() != owner) {
+    if (!sameSession) {
         setBusy(false);
         co_return;
     }
     if (verdict)
         setLastError(*verdict);
-    // The open punch, the minutes and the sessions come only from today's status.
+    // The minutes and the sessions come from today's status, which has the last word on
+    // the open punch too.
     co_await refreshToday();
     if (!self)
         co_return;
@@ -121,8 +130,9 @@ QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, std::optiona
     wx::Outcome<TodayResponse> today = co_await wx::attempt(client_->send(TodayRequest{}));
     if (!self)
         co_return;
-    profileStore_.removeObject(caches::punchInFlightKey); // settled below
     const bool sameSession = phase_ == Phase::ready && ownerKey() == owner;
+    // Each outcome is kept before the punch stops being in flight: an app ended in between
+    // queues it once more at its next start, which the service answers as a duplicate.
     if (today.value) {
         const std::optional<ServerPunch> punch = today.value->punch;
         const bool open = punch && punch->status == u"open"_s;
@@ -134,10 +144,12 @@ QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, std::optiona
         if (tookEffect) {
             if (punch)
                 mirror(*punch, pressed.direction);
+            profileStore_.removeObject(caches::punchInFlightKey);
             co_return;
         }
     }
     queueOffline(pressed, owner);
+    profileStore_.removeObject(caches::punchInFlightKey);
     if (today.value)
         requestReplay(); // the service answers again: the punch goes out at once
     else if (!retryTimer_.isActive())
