@@ -148,6 +148,8 @@ void TestServer::start() {
 int TestServer::stop() {
     if (!isRunning())
         fail(u"not running"_s);
+    if (hooks_ == Hooks::on)
+        earlierRequests_ = requests();
     process_->terminate();
     if (!process_->waitForFinished(stopTimeoutMs)) {
         process_->kill();
@@ -206,11 +208,13 @@ void TestServer::clearFaults() {
 }
 
 QList<LoggedRequest> TestServer::requests() const {
+    if (!isRunning())
+        return earlierRequests_;
     const PlainReply reply = send("GET", u"test/requests"_s);
     if (reply.status != 200)
         fail(u"cannot read the request log"_s);
     const Json parsed = Json::parse(reply.body.toStdString());
-    QList<LoggedRequest> logged;
+    QList<LoggedRequest> logged = earlierRequests_;
     for (const Json& entry : parsed.at("requests")) {
         LoggedRequest request{QString::fromStdString(entry.at("method").get<std::string>()),
                               QString::fromStdString(entry.at("path").get<std::string>()), std::nullopt, {}};
@@ -224,7 +228,8 @@ QList<LoggedRequest> TestServer::requests() const {
 }
 
 void TestServer::clearRequests() {
-    if (send("DELETE", u"test/requests"_s).status != 200)
+    earlierRequests_.clear();
+    if (isRunning() && send("DELETE", u"test/requests"_s).status != 200)
         fail(u"cannot clear the request log"_s);
 }
 

@@ -67,6 +67,7 @@ public:
 
     void planFault(const PlannedFault& fault);
     void clearFaults();
+    // The requests logged since the last clearRequests(), across stops and starts.
     QList<LoggedRequest> requests() const;
     void clearRequests();
 
@@ -88,6 +89,8 @@ private:
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;
     double clockShift_ = 0;
+    // What earlier runs logged; a stop reads the log first.
+    QList<LoggedRequest> earlierRequests_;
 };
 
 } // namespace timeservice::testing
