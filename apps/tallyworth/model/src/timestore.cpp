@@ -279,7 +279,7 @@ void TimeStore::restoreOpenPunch() {
     std::optional<caches::CachedOpenPunch> cached =
         data ? caches::decodeOpenPunch(*data) : std::nullopt;
     if (cached && cached->owner == ownerKey())
-        setOpenPunch(std::move(cached->punch));
+        setOpenPunch(std::move(cached->value));
 }
 
 void TimeStore::restoreProjectsCache() {

@@ -214,7 +214,7 @@ void TimeStore::queuePunchLeftInFlight() {
         return;
     if (const std::optional<caches::PunchInFlight> punch = caches::decodePunchInFlight(*data)) {
         try {
-            enqueue(punch->event, punch->owner);
+            enqueue(punch->value, punch->owner);
         } catch (...) {
             modelLog().failure(u"Could not queue a punch left in flight"_s,
                                std::current_exception());

@@ -35,29 +35,24 @@ std::optional<QList<TimeProject>> decodeProjects(const QByteArray& data);
 std::optional<QByteArray> encodeQueuedOpen(const PunchEvent& event);
 std::optional<PunchEvent> decodeQueuedOpen(const QByteArray& data);
 
-// The service's open punch as last known, with the owner key of the person it is for.
-struct CachedOpenPunch {
+// A value kept for one person: their owner key and the value.
+template <class T> struct OwnedValue {
     QString owner;
-    ServerPunch punch;
+    T value;
 
     static constexpr auto fields() {
-        return std::tuple{wx::field("owner", &CachedOpenPunch::owner),
-                          wx::field("punch", &CachedOpenPunch::punch)};
+        return std::tuple{wx::field("owner", &OwnedValue::owner),
+                          wx::field("value", &OwnedValue::value)};
     }
 };
+
+// The service's open punch as last known.
+using CachedOpenPunch = OwnedValue<ServerPunch>;
 std::optional<QByteArray> encodeOpenPunch(const CachedOpenPunch& open);
 std::optional<CachedOpenPunch> decodeOpenPunch(const QByteArray& data);
 
-// A punch sent online whose outcome is not known yet, with its owner key.
-struct PunchInFlight {
-    QString owner;
-    PunchEvent event;
-
-    static constexpr auto fields() {
-        return std::tuple{wx::field("owner", &PunchInFlight::owner),
-                          wx::field("event", &PunchInFlight::event)};
-    }
-};
+// A punch sent online whose outcome is not known yet.
+using PunchInFlight = OwnedValue<PunchEvent>;
 std::optional<QByteArray> encodePunchInFlight(const PunchInFlight& punch);
 std::optional<PunchInFlight> decodePunchInFlight(const QByteArray& data);
 
