@@ -137,8 +137,8 @@ QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, std::optiona
         const std::optional<ServerPunch> punch = today.value->punch;
         const bool open = punch && punch->status == u"open"_s;
         const bool otherThanBefore = !openBefore || !punch || punch->id != openBefore->id;
-        const bool tookEffect = pressed.direction == Direction::in ? open && otherThanBefore
-                                                                   : !open || otherThanBefore;
+        const bool tookEffect =
+            pressed.direction == Direction::in ? open && otherThanBefore : !open || otherThanBefore;
         if (sameSession)
             applyToday(std::move(*today.value));
         if (tookEffect) {

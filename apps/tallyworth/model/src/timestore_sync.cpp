@@ -140,8 +140,8 @@ QCoro::Task<void> TimeStore::replayPass() {
     if (const qint64 refused = refusedCount_ - refusedBefore; refused > 0)
         setLastError(QCoreApplication::translate(
             "TimeStore",
-            "%n queued punch(es) were rejected by the server \u2014 check your timesheet.",
-            nullptr, int(refused)));
+            "%n queued punch(es) were rejected by the server \u2014 check your timesheet.", nullptr,
+            int(refused)));
     if (replay.error) {
         scheduleRetry();
     } else {

@@ -129,7 +129,9 @@ std::vector<UnjudgedCase> unjudgedCases() {
         {"ReplayMeetsADeploys404",
          {lost},
          PlannedFault::answer(batchPath, 404, R"({"error":"Not found."})", 1000)},
-        {"ReplayMeets410", {lost}, PlannedFault::answer(batchPath, 410, R"({"error":"Gone."})", 1000)},
+        {"ReplayMeets410",
+         {lost},
+         PlannedFault::answer(batchPath, 410, R"({"error":"Gone."})", 1000)},
         {"ReplayMeets405",
          {lost},
          PlannedFault::answer(batchPath, 405, R"({"error":"Method not allowed."})", 1000)},
@@ -262,8 +264,9 @@ TEST_F(PunchIntegrity, APunchLeftInFlightWhenTheAppEndsIsQueuedAtTheNextStart) {
 // precision of their timestamps.
 TEST_F(PunchIntegrity, PunchesQueuedWithinOneMillisecondKeepTheirOrder) {
     const tallyworth::PunchQueue queue(world.database());
-    const auto base = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()) +
-                      std::chrono::microseconds(100);
+    const auto base =
+        std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()) +
+        std::chrono::microseconds(100);
     QStringList queued;
     for (int i = 0; i < 6; ++i) {
         wx::PendingMutation entry = modeltest::queuedEntry(modeltest::clockOutAt(1000 + i));

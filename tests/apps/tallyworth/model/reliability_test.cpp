@@ -251,7 +251,8 @@ TEST(Reliability, NoPunchIsLostDoubledOrMisplacedWhenTheAppIsKilled) {
         const std::optional<double> booked =
             punch.direction == u"in"_s ? std::optional(session->clockIn) : session->clockOut;
         ASSERT_TRUE(booked) << id.toStdString();
-        EXPECT_NEAR(*booked, *punch.at, stampSlack) << id.toStdString() << " " << punch.direction.toStdString();
+        EXPECT_NEAR(*booked, *punch.at, stampSlack)
+            << id.toStdString() << " " << punch.direction.toStdString();
     }
 
     std::cout << "[ reliability ] seed " << seed << ", service clock " << clockShift << " s, "
