@@ -150,6 +150,15 @@ QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, std::optiona
     }
     queueOffline(pressed, owner);
     profileStore_.removeObject(caches::punchInFlightKey);
+    // The session is gone: the punch waits for its owner's next sign-in.
+    const std::optional<wx::WXError> error =
+        today.value ? std::nullopt : wx::wxErrorOf(today.error);
+    const wx::WXError::Http* http = error ? error->as<wx::WXError::Http>() : nullptr;
+    if (sameSession && ((error && error->is<wx::WXError::Unauthorized>()) ||
+                        (http && http->status == 401))) {
+        setPhase(Phase::signedOut);
+        co_return;
+    }
     if (today.value)
         requestReplay(); // the service answers again: the punch goes out at once
     else if (!retryTimer_.isActive())

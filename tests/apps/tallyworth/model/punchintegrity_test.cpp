@@ -260,6 +260,20 @@ TEST_F(PunchIntegrity, APunchLeftInFlightWhenTheAppEndsIsQueuedAtTheNextStart) {
     EXPECT_EQ(world.open().queuedCount(), 0) << "queued once only";
 }
 
+// A punch that meets a session the service no longer knows is no verdict on the punch: it
+// is kept for its owner, who is sent back to sign in, and goes out once they are back.
+TEST_F(PunchIntegrity, APunchAfterTheSessionEndedWaitsForTheNextSignIn) {
+    modeltest::clearSharedCookies();
+    wxtest::run(model().clockIn());
+    EXPECT_EQ(model().phase(), TimeStore::Phase::signedOut);
+    expectSessions({});
+    wxtest::run(model().signIn(seeded().email, seeded().password));
+    ASSERT_TRUE(waitUntilSent());
+    expectSessions({true});
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_EQ(model().refusedCount(), 0);
+}
+
 // Punches queued within one millisecond keep the order they were queued in, whatever the
 // precision of their timestamps.
 TEST_F(PunchIntegrity, PunchesQueuedWithinOneMillisecondKeepTheirOrder) {
