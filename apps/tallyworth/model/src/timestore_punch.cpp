@@ -154,8 +154,8 @@ QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, std::optiona
     const std::optional<wx::WXError> error =
         today.value ? std::nullopt : wx::wxErrorOf(today.error);
     const wx::WXError::Http* http = error ? error->as<wx::WXError::Http>() : nullptr;
-    if (sameSession && ((error && error->is<wx::WXError::Unauthorized>()) ||
-                        (http && http->status == 401))) {
+    if (sameSession &&
+        ((error && error->is<wx::WXError::Unauthorized>()) || (http && http->status == 401))) {
         setPhase(Phase::signedOut);
         co_return;
     }
