@@ -121,3 +121,53 @@ TEST_F(ServiceTest, ATaskIsKeptExactlyAsSentUpToFiveHundredCharacters) {
     EXPECT_EQ(tooLong.status, 400);
     EXPECT_EQ(error(tooLong), "\"task\" must be at most 500 characters.");
 }
+
+// A punch sent online with its event id is applied once: sent again online it is answered
+// with the same punch, and a queued copy of it in a batch is a duplicate.
+TEST_F(ServiceTest, AnOnlinePunchsEventIdIsKnownToLaterCopies) {
+    const QByteArray cookie = server.signIn(demo);
+    const std::int64_t project = projectId(cookie);
+    const QByteArray clockIn = dump({{"project_id", project}, {"task", "Docs"}, {"event_id", "in-1"}});
+    const PlainReply first = post(u"api/attendance/clock-in"_s, clockIn, cookie);
+    ASSERT_EQ(first.status, 200) << first.body.toStdString();
+    const PlainReply again = post(u"api/attendance/clock-in"_s, clockIn, cookie);
+    ASSERT_EQ(again.status, 200) << again.body.toStdString();
+    EXPECT_EQ(json(again)["punch"], json(first)["punch"]);
+
+    const PlainReply out = post(u"api/attendance/clock-out"_s, R"({"event_id":"out-1"})", cookie);
+    ASSERT_EQ(out.status, 200) << out.body.toStdString();
+    const Json copies{{"punches",
+                       {{{"event_id", "in-1"}, {"direction", "in"}, {"at", now()}, {"project_id", project},
+                         {"task", "Docs"}},
+                        {{"event_id", "out-1"}, {"direction", "out"}, {"at", now()}}}}};
+    const Json results = json(post(u"api/attendance/punch-batch"_s, dump(copies), cookie))["results"];
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0]["status"], "duplicate");
+    EXPECT_EQ(results[1]["status"], "duplicate");
+    EXPECT_EQ(json(post(u"api/attendance/clock-out"_s, R"({"event_id":"out-1"})", cookie))["punch"], json(out)["punch"]);
+    EXPECT_EQ(json(get(u"api/attendance/today"_s, cookie))["sessions"], 1);
+
+    // Without an event id nothing is remembered; a bad one is refused.
+    EXPECT_EQ(post(u"api/attendance/clock-out"_s, "{}", cookie).status, 409);
+    EXPECT_EQ(post(u"api/attendance/clock-in"_s, dump({{"project_id", project}, {"task", "D"}, {"event_id", ""}}), cookie)
+                  .status,
+              400);
+}
+
+TEST_F(ServiceTest, TheTestHookShiftsTheServicesClockAcrossRestarts) {
+    for (const double shift : {600.0, -600.0}) {
+        server.shiftClock(shift);
+        server.restart();
+        const QByteArray cookie = server.signIn(demo);
+        const double before = now();
+        const PlainReply in = post(u"api/attendance/clock-in"_s, dump({{"project_id", projectId(cookie)}, {"task", "D"}}),
+                                   cookie);
+        const double after = now();
+        ASSERT_EQ(in.status, 200) << in.body.toStdString();
+        const double stamped = json(in)["punch"]["clock_in"].get<double>();
+        EXPECT_GE(stamped, before + shift - 0.001);
+        EXPECT_LE(stamped, after + shift + 0.001);
+        ASSERT_EQ(post(u"api/attendance/clock-out"_s, "{}", cookie).status, 200);
+    }
+    EXPECT_EQ(server.send("PUT", u"test/clock"_s, R"({"shift_seconds":"soon"})").status, 400);
+}

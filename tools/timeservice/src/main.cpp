@@ -86,15 +86,19 @@ int main(int argc, char** argv) {
 
     try {
         Store store(QDir(parser.value(dataDir)).filePath(u"timeservice.sqlite"_s));
-        TimeService service(store, positiveNumber(parser, iterations, 1, 10000000),
-                            [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; });
+        auto hooks = parser.isSet(testHooks) ? std::make_unique<TestHooks>() : nullptr;
+        const TestHooks* clockHooks = hooks.get();
+        TimeService service(store, positiveNumber(parser, iterations, 1, 10000000), [clockHooks] {
+            const double shift = clockHooks ? clockHooks->clockShift() : 0;
+            return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 + shift;
+        });
         QList<SeedUser> users;
         if (parser.isSet(seed)) {
             users = readSeed(readSeedFile(parser.value(seed)));
             service.seed(users);
         }
 
-        HttpFront front(service, parser.isSet(testHooks) ? std::make_unique<TestHooks>() : nullptr);
+        HttpFront front(service, std::move(hooks));
         const ConnectionTimeouts timeouts{positiveNumber(parser, headerTimeout, 1, 3600000),
                                           positiveNumber(parser, idleTimeout, 1, 3600000)};
         auto* listener = new GuardedListener(timeouts, &front);

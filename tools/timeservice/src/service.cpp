@@ -275,27 +275,48 @@ Answer TimeService::today(const Call&, const User& user) {
     return jsonAnswer(200, body);
 }
 
+// A punch sent online may carry its event id; the service remembers it as applied, so
+// that the same punch sent again, online or in a batch, is not applied twice.
+std::optional<QString> TimeService::onlineEventId(const Json& body) {
+    std::optional<QString> eventId = optionalString(body, "event_id");
+    if (eventId && (eventId->isEmpty() || eventId->size() > longestKey))
+        throw BadInput(u"\"event_id\" must have 1 to %1 characters."_s.arg(longestKey));
+    return eventId;
+}
+
+Answer TimeService::punchAnswer(const Punch& punch) { return jsonAnswer(200, Json{{"punch", punchJson(punch)}}); }
+
 Answer TimeService::clockIn(const Call& call, const User& user) {
     const Json body = parseObject(call.body);
     const std::int64_t projectId = requiredInteger(body, "project_id");
     const QString task = requiredString(body, "task");
+    const std::optional<QString> eventId = onlineEventId(body);
     if (const auto problem = taskProblem(task))
         throw BadInput(u"\"task\" %1"_s.arg(*problem));
+    if (const auto punchId = eventId ? store_.appliedEventPunch(user.id, *eventId) : std::nullopt)
+        return punchAnswer(store_.punch(*punchId));
     if (!store_.hasProject(user.id, projectId))
         return errorAnswer(400, u"Unknown project."_s);
     if (store_.openPunch(user.id))
         return errorAnswer(409, u"Already clocked in."_s);
     const double now = clock_();
-    return jsonAnswer(200, Json{{"punch", punchJson(store_.openNewPunch(user.id, workDate(now), now, projectId, task))}});
+    const Punch opened = store_.openNewPunch(user.id, workDate(now), now, projectId, task);
+    if (eventId)
+        store_.recordAppliedEvent(user.id, *eventId, opened.id);
+    return punchAnswer(opened);
 }
 
 Answer TimeService::clockOut(const Call& call, const User& user) {
-    if (!call.body.isEmpty())
-        parseObject(call.body);
+    const std::optional<QString> eventId = call.body.isEmpty() ? std::nullopt : onlineEventId(parseObject(call.body));
+    if (const auto punchId = eventId ? store_.appliedEventPunch(user.id, *eventId) : std::nullopt)
+        return punchAnswer(store_.punch(*punchId));
     const auto open = store_.openPunch(user.id);
     if (!open)
         return errorAnswer(409, u"Not clocked in."_s);
-    return jsonAnswer(200, Json{{"punch", punchJson(store_.closePunch(*open, std::max(clock_(), open->clockIn)))}});
+    const Punch closed = store_.closePunch(*open, std::max(clock_(), open->clockIn));
+    if (eventId)
+        store_.recordAppliedEvent(user.id, *eventId, closed.id);
+    return punchAnswer(closed);
 }
 
 Answer TimeService::punchBatch(const Call& call, const User& user) {

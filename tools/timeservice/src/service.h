@@ -38,6 +38,8 @@ private:
     Answer me(const Call& call, const User& user);
     Answer projects(const Call& call, const User& user);
     Answer today(const Call& call, const User& user);
+    static std::optional<QString> onlineEventId(const Json& body);
+    static Answer punchAnswer(const Punch& punch);
     Answer clockIn(const Call& call, const User& user);
     Answer clockOut(const Call& call, const User& user);
     Answer punchBatch(const Call& call, const User& user);

@@ -59,6 +59,7 @@ public:
     // of an open one); none without sessions.
     std::optional<double> latestSessionEnd(std::int64_t userId);
 
+    Punch punch(std::int64_t id);
     std::optional<std::int64_t> appliedEventPunch(std::int64_t userId, const QString& eventId);
     void recordAppliedEvent(std::int64_t userId, const QString& eventId, std::int64_t punchId);
 
@@ -66,7 +67,6 @@ public:
     void storeAnswer(std::int64_t userId, const QString& key, const StoredAnswer& answer);
 
 private:
-    Punch punch(std::int64_t id);
 
     SQLite::Database db_;
 };

@@ -1,5 +1,7 @@
 #include "testhooks.h"
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace timeservice {
@@ -8,6 +10,7 @@ namespace {
 
 constexpr std::size_t logLimit = 1000;
 constexpr int longestDelayMs = 10 * 60 * 1000;
+constexpr double longestClockShift = 366.0 * 24 * 60 * 60;
 
 FaultAction faultAction(const QString& name) {
     if (name == u"answer")
@@ -85,6 +88,13 @@ Answer TestHooks::handle(const Call& call) {
         }
         if (call.path == u"test/requests" && call.method == u"GET")
             return jsonAnswer(200, Json{{"requests", log_}});
+        if (call.path == u"test/clock" && call.method == u"PUT") {
+            const double shift = requiredNumber(parseObject(call.body), "shift_seconds");
+            if (!(std::abs(shift) <= longestClockShift))
+                throw BadInput(u"\"shift_seconds\" must be within a year."_s);
+            clockShift_ = shift;
+            return ok();
+        }
         if (call.path == u"test/requests" && call.method == u"DELETE") {
             log_ = Json::array();
             return ok();

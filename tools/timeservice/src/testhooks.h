@@ -30,12 +30,16 @@ struct Fault {
     QByteArray body;
 };
 
-// Faults planned by tests and the log of requests received, driven over HTTP under
-// "test/": POST/DELETE "test/faults", GET/DELETE "test/requests". Only present when the
+// Faults planned by tests, the log of requests received and a shift of the service's
+// clock, driven over HTTP under "test/": POST/DELETE "test/faults", GET/DELETE
+// "test/requests", PUT "test/clock" with {"shift_seconds": n}. Only present when the
 // program runs with --test-hooks.
 class TestHooks {
 public:
     static bool isHookPath(const QString& path);
+
+    // Seconds added to the service's clock (0 until a test shifts it).
+    double clockShift() const { return clockShift_; }
 
     Answer handle(const Call& call);
     // Logs a service request and takes the first planned fault that matches it.
@@ -44,6 +48,7 @@ public:
 private:
     QList<Fault> faults_;
     Json log_ = Json::array();
+    double clockShift_ = 0;
 };
 
 } // namespace timeservice

@@ -20,17 +20,19 @@ QString MeRequest::path() const { return u"api/me"_s; }
 QString ProjectsRequest::path() const { return u"api/projects"_s; }
 QString TodayRequest::path() const { return u"api/attendance/today"_s; }
 
-ClockInRequest::ClockInRequest(std::int64_t projectId, QString task)
-    : projectId_(projectId), task_(std::move(task)) {}
+ClockInRequest::ClockInRequest(std::int64_t projectId, QString task, std::optional<QString> eventId)
+    : projectId_(projectId), task_(std::move(task)), eventId_(std::move(eventId)) {}
 
 QString ClockInRequest::path() const { return u"api/attendance/clock-in"_s; }
 
-std::optional<wx::AnyEncodable> ClockInRequest::body() const { return ClockInBody{projectId_, task_}; }
+std::optional<wx::AnyEncodable> ClockInRequest::body() const { return ClockInBody{projectId_, task_, eventId_}; }
+
+ClockOutRequest::ClockOutRequest(std::optional<QString> eventId) : eventId_(std::move(eventId)) {}
 
 QString ClockOutRequest::path() const { return u"api/attendance/clock-out"_s; }
 
 // Always a body, even an empty one: the service reads {} for a clock-out.
-std::optional<wx::AnyEncodable> ClockOutRequest::body() const { return QMap<QString, QString>{}; }
+std::optional<wx::AnyEncodable> ClockOutRequest::body() const { return ClockOutBody{eventId_}; }
 
 PunchBatchRequest::PunchBatchRequest(QList<PunchEvent> events) : events_(std::move(events)) {}
 

@@ -23,6 +23,23 @@ std::optional<qint64> parseDecimal(const QString& text) {
     return ok ? std::optional(value) : std::nullopt;
 }
 
+// A record in the form it has on the wire.
+template <class T> std::optional<QByteArray> encodeWire(const T& value) {
+    try {
+        return wx::JSONCoding::encoder().encode(value);
+    } catch (const wx::json::EncodingError&) {
+        return std::nullopt;
+    }
+}
+
+template <class T> std::optional<T> decodeWire(const QByteArray& data) {
+    try {
+        return wx::JSONCoding::decoder().decode<T>(data);
+    } catch (const wx::json::DecodingError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 QByteArray encodeProfile(const TimeUser& user) {
@@ -80,19 +97,27 @@ std::optional<QList<TimeProject>> decodeProjects(const QByteArray& data) {
 }
 
 std::optional<QByteArray> encodeQueuedOpen(const PunchEvent& event) {
-    try {
-        return wx::JSONCoding::encoder().encode(event);
-    } catch (const wx::json::EncodingError&) {
-        return std::nullopt;
-    }
+    return encodeWire(event);
 }
 
 std::optional<PunchEvent> decodeQueuedOpen(const QByteArray& data) {
-    try {
-        return wx::JSONCoding::decoder().decode<PunchEvent>(data);
-    } catch (const wx::json::DecodingError&) {
-        return std::nullopt;
-    }
+    return decodeWire<PunchEvent>(data);
+}
+
+std::optional<QByteArray> encodeOpenPunch(const CachedOpenPunch& open) {
+    return encodeWire(open);
+}
+
+std::optional<CachedOpenPunch> decodeOpenPunch(const QByteArray& data) {
+    return decodeWire<CachedOpenPunch>(data);
+}
+
+std::optional<QByteArray> encodePunchInFlight(const PunchInFlight& punch) {
+    return encodeWire(punch);
+}
+
+std::optional<PunchInFlight> decodePunchInFlight(const QByteArray& data) {
+    return decodeWire<PunchInFlight>(data);
 }
 
 } // namespace tallyworth::caches

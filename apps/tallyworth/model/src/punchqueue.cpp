@@ -51,7 +51,9 @@ PunchQueue::PunchQueue(const wx::DatabaseManager& database)
 
 void PunchQueue::enqueue(wx::PendingMutation entry, const std::optional<QString>& owner) const {
     writer_->write([&](wx::Database& db) {
-        // Stored with millisecond precision: one millisecond later is the next moment.
+        // Stored with millisecond precision, so compared as stored: one millisecond later
+        // is the next moment.
+        entry.createdAt = std::chrono::floor<std::chrono::milliseconds>(entry.createdAt);
         if (const std::optional<wx::Date> newest = newestCreatedAt(db);
             newest && entry.createdAt <= *newest)
             entry.createdAt = *newest + std::chrono::milliseconds(1);

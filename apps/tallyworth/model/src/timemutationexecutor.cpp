@@ -1,7 +1,7 @@
 #include "tallyworth/model/timemutationexecutor.h"
 
-#include "tallyworth/api/servicerefusal.h"
 #include "tallyworth/api/timerequests.h"
+#include "tallyworth/model/punchverdict.h"
 #include "wexfield/core/cancellation.h"
 #include "wexfield/core/jsoncoding.h"
 #include "wexfield/core/wxerror.h"
@@ -33,17 +33,21 @@ namespace {
     throw wx::WXError::http(400, std::move(body));
 }
 
-// Rethrows the service's refusal of the batch, and a batch that cannot be built from the
+// Rethrows the service's verdict on the batch, and a batch that cannot be built from the
 // punch: it stays, now and later. Defers for everything else.
 [[noreturn]] void judgeFailure(const PunchEvent& event, const std::exception_ptr& failure) {
+    if (serviceVerdict(failure))
+        std::rethrow_exception(failure);
     try {
         std::rethrow_exception(failure);
     } catch (const wx::WXError& error) {
-        if (serviceRefusal(error) || error.is<wx::WXError::BadRequest>())
+        if (error.is<wx::WXError::BadRequest>())
             throw;
         deferBecause(event, error.description());
     } catch (const wx::CancellationError&) {
         deferBecause(event, u"cancelled"_s);
+    } catch (...) {
+        deferBecause(event, u"an answer that is not the service's"_s);
     }
 }
 

@@ -22,6 +22,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tallyworth {
@@ -89,7 +91,9 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     for (auto input : {&TimeStore::dayMinutesChanged, &TimeStore::openPunchChanged,
                        &TimeStore::queuedOpenEventChanged})
         connect(this, input, this, &TimeStore::workedTodayChanged);
+    queuePunchLeftInFlight();
     restoreProfile();
+    restoreOpenPunch();
     restoreProjectsCache();
     restoreQueueState();
     // Run for the model's whole life; they hold it weakly and end when it goes.
@@ -126,6 +130,9 @@ void TimeStore::setProjects(QList<TimeProject> projects) {
 void TimeStore::setQueuedCount(qint64 count) {
     assign(queuedCount_, count, &TimeStore::queuedCountChanged);
 }
+void TimeStore::setRefusedCount(qint64 count) {
+    assign(refusedCount_, count, &TimeStore::refusedCountChanged);
+}
 void TimeStore::setDayMinutes(qint64 minutes) {
     assign(dayMinutes_, minutes, &TimeStore::dayMinutesChanged);
 }
@@ -149,11 +156,23 @@ void TimeStore::setTask(const QString& task) {
 }
 
 // isClockedIn is derived from these two; it is announced when its own value changes.
+// The open punch is kept for its owner, so that a restart without the service still
+// shows it (and lets them clock out).
 void TimeStore::setOpenPunch(std::optional<ServerPunch> punch) {
     const bool wasClockedIn = isClockedIn();
+    const bool same = wx::valueEqual(openPunch_, punch);
     assign(openPunch_, std::move(punch), &TimeStore::openPunchChanged);
     if (isClockedIn() != wasClockedIn)
         Q_EMIT isClockedInChanged();
+    if (same)
+        return;
+    const std::optional<QString> owner = ownerKey();
+    const std::optional<QByteArray> data =
+        openPunch_ && owner ? caches::encodeOpenPunch({*owner, *openPunch_}) : std::nullopt;
+    if (data)
+        profileStore_.set(*data, caches::openPunchKey);
+    else
+        profileStore_.removeObject(caches::openPunchKey);
 }
 
 void TimeStore::setQueuedLast(std::optional<PunchEvent> event) {
@@ -255,6 +274,14 @@ void TimeStore::restoreProfile() {
     setPhase(Phase::ready);
 }
 
+void TimeStore::restoreOpenPunch() {
+    const std::optional<QByteArray> data = profileStore_.data(caches::openPunchKey);
+    std::optional<caches::CachedOpenPunch> cached =
+        data ? caches::decodeOpenPunch(*data) : std::nullopt;
+    if (cached && cached->owner == ownerKey())
+        setOpenPunch(std::move(cached->value));
+}
+
 void TimeStore::restoreProjectsCache() {
     const std::optional<QByteArray> data = profileStore_.data(caches::projectsKey);
     if (!data)
@@ -297,8 +324,8 @@ void TimeStore::persistQueueState() {
     profileStore_.removeObject(caches::queuedOpenKey);
 }
 
-// Only the signed-in user's punches are counted and shown; refused ones count but no
-// longer stand for an open or closed session.
+// Only the signed-in user's punches are counted and shown; refused ones are counted apart
+// and no longer stand for an open or closed session.
 void TimeStore::refreshQueuedCount() {
     QList<wx::PendingMutation> entries;
     if (const std::optional<QString> owner = ownerKey()) {
@@ -319,7 +346,11 @@ void TimeStore::refreshQueuedCount() {
         }
         break;
     }
-    setQueuedCount(entries.size());
+    const auto refused = std::count_if(entries.cbegin(), entries.cend(), [](const auto& entry) {
+        return entry.state == wx::PendingMutation::State::failed;
+    });
+    setQueuedCount(entries.size() - refused);
+    setRefusedCount(refused);
     setQueuedLast(std::move(last));
     persistQueueState();
 }

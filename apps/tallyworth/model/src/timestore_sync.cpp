@@ -112,10 +112,9 @@ QCoro::Task<bool> TimeStore::replayPass() {
         co_return false;
     refreshQueuedCount();
     QSet<QString> due;
-    qsizetype refusedBefore = 0;
+    const qint64 refusedBefore = refusedCount_;
     try {
         due = punchQueue_.dueIdsOf(*owner);
-        refusedBefore = queuedCount_ - due.size();
     } catch (...) {
         modelLog().failure(u"Could not read the due punches"_s, std::current_exception());
         co_return false;
@@ -140,18 +139,13 @@ QCoro::Task<bool> TimeStore::replayPass() {
     if (ownerKey() != owner)
         co_return false;
     refreshQueuedCount();
-    try {
-        const qsizetype refused =
-            queuedCount_ - punchQueue_.dueIdsOf(*owner).size() - refusedBefore;
-        // The English text keeps "(es)" for every count; a translation picks its plural form.
-        if (refused > 0)
-            setLastError(QCoreApplication::translate(
-                "TimeStore",
-                "%n queued punch(es) were rejected by the server \u2014 check your timesheet.",
-                nullptr, int(refused)));
-    } catch (...) {
-        modelLog().failure(u"Could not count the refused punches"_s, std::current_exception());
-    }
+    // Told once per replay, for the punches this one saw refused.
+    // The English text keeps "(es)" for every count; a translation picks its plural form.
+    if (const qint64 refused = refusedCount_ - refusedBefore; refused > 0)
+        setLastError(QCoreApplication::translate(
+            "TimeStore",
+            "%n queued punch(es) were rejected by the server \u2014 check your timesheet.", nullptr,
+            int(refused)));
     if (replay.error) {
         scheduleRetry();
     } else {

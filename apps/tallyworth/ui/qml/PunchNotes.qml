@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Wexfield.UI
 import Tallyworth.UI
 
-// The notes under the punch button: offline, and punches still waiting to sync.
+// The notes under the punch button: offline, punches still waiting to sync, and punches
+// the service refused (never sent again, so never shown as waiting).
 // Hidden as a whole when neither applies, so it takes no room in the page's column.
 ColumnLayout {
     id: notes
@@ -14,7 +15,7 @@ ColumnLayout {
     // would grow with an unwrapped text.
     required property real availableWidth
 
-    visible: !store.isOnline || store.queuedCount > 0
+    visible: !store.isOnline || store.queuedCount > 0 || store.refusedCount > 0
     spacing: 16
 
     WXLabel {
@@ -36,5 +37,15 @@ ColumnLayout {
         text: notes.screen.queuedNote
         textStyle: WXTextStyle.Footnote
         color: WXColors.orange
+    }
+    WXLabel {
+        objectName: "refusedNote"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: notes.availableWidth
+        visible: notes.store.refusedCount > 0
+        symbol: "exclamationmark.triangle"
+        text: notes.screen.refusedNote
+        textStyle: WXTextStyle.Footnote
+        color: WXColors.secondary
     }
 }

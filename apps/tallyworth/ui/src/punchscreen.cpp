@@ -34,6 +34,7 @@ void PunchScreen::setStore(TimeStore* store) {
             {&TimeStore::networkStateChanged, &PunchScreen::syncStateChanged},
             {&TimeStore::queuedCountChanged, &PunchScreen::syncStateChanged},
             {&TimeStore::queuedCountChanged, &PunchScreen::queuedNoteChanged},
+            {&TimeStore::refusedCountChanged, &PunchScreen::refusedNoteChanged},
             {&TimeStore::dayMinutesChanged, &PunchScreen::bookedTotalChanged},
             {&TimeStore::openPunchChanged, &PunchScreen::openPunchChanged},
         };
@@ -42,7 +43,7 @@ void PunchScreen::setStore(TimeStore* store) {
         connections_.append(connect(store, &TimeStore::workedTodayChanged, this, &PunchScreen::tick));
     }
     Q_EMIT storeChanged();
-    for (auto changed : {&PunchScreen::syncStateChanged, &PunchScreen::queuedNoteChanged,
+    for (auto changed : {&PunchScreen::syncStateChanged, &PunchScreen::queuedNoteChanged, &PunchScreen::refusedNoteChanged,
                          &PunchScreen::bookedTotalChanged, &PunchScreen::openPunchChanged})
         Q_EMIT(this->*changed)();
     tick();
@@ -60,6 +61,11 @@ QString PunchScreen::syncState() const {
 QString PunchScreen::queuedNote() const {
     const qint64 count = store_ ? store_->queuedCount() : 0;
     return screenText("%1 punch%2 waiting to sync").arg(count).arg(count == 1 ? QString() : u"es"_s);
+}
+
+QString PunchScreen::refusedNote() const {
+    const qint64 count = store_ ? store_->refusedCount() : 0;
+    return screenText("%1 punch%2 refused by the time service").arg(count).arg(count == 1 ? QString() : u"es"_s);
 }
 
 QString PunchScreen::bookedTotal() const {

@@ -145,7 +145,12 @@ TEST(TimeRecords, CamelCaseKeysFromTheServiceMatchToo) {
 }
 
 TEST(TimeRecords, WrittenBodiesHoldExactlyTheirMembers) {
-    EXPECT_EQ(encode(ClockInBody{42, u"Write docs"_s}), QByteArray(R"({"project_id":42,"task":"Write docs"})"));
+    EXPECT_EQ(encode(ClockInBody{42, u"Write docs"_s, std::nullopt}),
+              QByteArray(R"({"project_id":42,"task":"Write docs"})"));
+    EXPECT_EQ(encode(ClockInBody{42, u"Docs"_s, u"e-1"_s}),
+              QByteArray(R"({"project_id":42,"task":"Docs","event_id":"e-1"})"));
+    EXPECT_EQ(encode(ClockOutBody{std::nullopt}), QByteArray("{}"));
+    EXPECT_EQ(encode(ClockOutBody{u"e-2"_s}), QByteArray(R"({"event_id":"e-2"})"));
     EXPECT_EQ(encode(ServerErrorBody{u"Rejected"_s}), QByteArray(R"({"error":"Rejected"})"));
     EXPECT_EQ(encode(PunchEvent{u"e-1"_s, u"out"_s, 1714980000.5, std::nullopt, std::nullopt}),
               QByteArray(R"({"event_id":"e-1","direction":"out","at":1714980000.5})"));

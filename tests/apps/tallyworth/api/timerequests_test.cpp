@@ -59,6 +59,12 @@ TEST(TimeRequests, EachSendsItsPathMethodAndExactBody) {
                {u"api/attendance/clock-in"_s, HTTPMethod::post, QByteArray(R"({"project_id":42,"task":"Write docs"})"),
                 none, false});
     expectSent(sent(ClockOutRequest()), {u"api/attendance/clock-out"_s, HTTPMethod::post, QByteArray("{}"), none, false});
+    // A punch's event id goes in the body; the idempotency key stays the batch's.
+    expectSent(sent(ClockInRequest(42, u"Docs"_s, u"e-1"_s)),
+               {u"api/attendance/clock-in"_s, HTTPMethod::post,
+                QByteArray(R"({"project_id":42,"task":"Docs","event_id":"e-1"})"), none, false});
+    expectSent(sent(ClockOutRequest(u"e-2"_s)),
+               {u"api/attendance/clock-out"_s, HTTPMethod::post, QByteArray(R"({"event_id":"e-2"})"), none, false});
 }
 
 TEST(TimeRequests, PunchBatchIsKeyedByItsFirstEvent) {

@@ -107,7 +107,8 @@ TEST_F(CacheRestore, QueuedPunchesComeBackFromTheOutboxForTheCachedUser) {
         const TimeStore& model = world.open();
         EXPECT_EQ(model.queuedOpenEvent(), expected) << cache.toStdString();
         EXPECT_TRUE(model.isClockedIn());
-        EXPECT_EQ(model.queuedCount(), 3);
+        EXPECT_EQ(model.queuedCount(), 1);
+        EXPECT_EQ(model.refusedCount(), 2);
     }
 }
 
@@ -118,6 +119,9 @@ TEST_F(CacheRestore, NothingCachedLeavesTheInitialState) {
     EXPECT_TRUE(model.projects().isEmpty());
     EXPECT_EQ(model.queuedOpenEvent(), std::nullopt);
     EXPECT_EQ(model.queuedCount(), 0);
+    EXPECT_EQ(model.refusedCount(), 0);
+    EXPECT_EQ(model.openPunch(), std::nullopt);
+    EXPECT_EQ(model.serviceClock().offset(), std::nullopt);
     EXPECT_EQ(model.networkState(), wx::NetworkState::online(false, false));
     EXPECT_EQ(model.lastError(), std::nullopt);
     EXPECT_FALSE(model.isBusy());

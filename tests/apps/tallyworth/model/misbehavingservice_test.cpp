@@ -46,6 +46,17 @@ protected:
         return ticks;
     }
 
+    // The punch kept pending reaches the service once, and the model shows its session.
+    void expectDeliveredOnce() {
+        server.clearFaults();
+        ASSERT_TRUE(wxtest::waitUntil([&] {
+            return model().queuedCount() == 0 && !model().isReplaying() && model().openPunch();
+        }));
+        EXPECT_EQ(modeltest::workSessionCount(server), 1);
+        EXPECT_EQ(model().refusedCount(), 0);
+        EXPECT_FALSE(model().isBusy());
+    }
+
     // The clock-in works again once the service behaves.
     void expectUsable() {
         server.clearFaults();
@@ -67,14 +78,15 @@ TEST_F(MisbehavingService, AStormOf5xxEndsAfterTheRetriesWithItsText) {
         EXPECT_GE(world.waits()[i], 0);
         EXPECT_LE(world.waits()[i], 0.5 * (1 << i));
     }
-    // A punch is never retried: one 503 is its answer.
+    // A punch is never retried: one 503 is its answer, and no verdict on it. It is kept as
+    // a punch taken offline and goes out with the replay.
     server.clearFaults();
     server.planFault(PlannedFault::answer(clockInPath, 503, "busy", 10));
     wxtest::run(model().clockIn());
-    EXPECT_EQ(model().lastError(), u"Server error (503)."_s);
+    EXPECT_EQ(model().lastError(), std::nullopt);
     EXPECT_EQ(modeltest::countRequests(server, clockInPath), 1);
-    EXPECT_EQ(model().queuedCount(), 0);
-    expectUsable();
+    EXPECT_TRUE(model().isClockedIn());
+    expectDeliveredOnce();
 }
 
 TEST_F(MisbehavingService, RetryAfterNeverMakesTheClientWaitBeyondItsCap) {
@@ -156,21 +168,21 @@ TEST_F(MisbehavingService, ABrokenConnectionQueuesThePunch) {
     }
 }
 
-TEST_F(MisbehavingService, AnAnswerThatIsNoPunchIsShownAndNothingIsQueued) {
+// An answer that is not the service's punch says nothing about the punch: it is kept
+// as a punch taken offline. A status that cannot be read is shown.
+TEST_F(MisbehavingService, AnAnswerThatIsNoPunchKeepsThePunchPending) {
     server.planFault(PlannedFault::answer(clockInPath, 200, R"({"punch":{"id":"seven"}})"));
     wxtest::run(model().clockIn());
-    ASSERT_TRUE(model().lastError());
-    EXPECT_TRUE(model().lastError()->startsWith(u"Something went wrong: decoding("_s))
-        << model().lastError()->toStdString();
-    EXPECT_EQ(model().queuedCount(), 0);
-    EXPECT_EQ(requestPaths(server), (QStringList{clockInPath, today}));
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_EQ(requestPaths(server).mid(0, 2), (QStringList{clockInPath, today}));
+    expectDeliveredOnce();
 
     server.planFault(PlannedFault::answer(today, 200, R"({"day_minutes":"many","sessions":1})"));
     wxtest::run(model().refreshToday());
     ASSERT_TRUE(model().lastError());
     EXPECT_TRUE(model().lastError()->startsWith(u"decoding(description: "_s))
         << model().lastError()->toStdString();
-    expectUsable();
 }
 
 TEST_F(MisbehavingService, TheModelMayGoWhileARequestWaits) {

@@ -78,9 +78,12 @@ TEST_F(Punching, OnlinePunchesComeFromTodaysStatusAndAreMirrored) {
     EXPECT_EQ(requestsWhenDone,
               (QStringList{u"api/attendance/clock-in"_s, u"api/attendance/today"_s}));
     const auto clockIn = server.requests().first();
-    EXPECT_EQ(
-        nlohmann::json::parse(clockIn.body.toStdString()),
-        (nlohmann::json{{"project_id", *model().selectedProjectID()}, {"task", "Write docs"}}));
+    nlohmann::json sentBody = nlohmann::json::parse(clockIn.body.toStdString());
+    EXPECT_FALSE(sentBody.value("event_id", "").empty()) << "the punch's event id goes along";
+    sentBody.erase("event_id");
+    const nlohmann::json expected{{"project_id", *model().selectedProjectID()},
+                                  {"task", "Write docs"}};
+    EXPECT_EQ(sentBody, expected);
     EXPECT_EQ(model().task(), u"  Write docs\t"_s);
     ASSERT_TRUE(model().openPunch());
     const tallyworth::ServerPunch open = *model().openPunch();
@@ -134,11 +137,6 @@ TEST_F(Punching, ARejectedPunchShowsWhyAndRefreshesToday) {
     };
     const std::vector<Case> cases = {
         {"the service's own text", [] {}, u"Not clocked in."_s},
-        {"a status without the service's text",
-         [&] {
-             server.planFault(PlannedFault::answer(u"api/attendance/clock-out"_s, 409, "conflict"));
-         },
-         u"Server error (409)."_s},
         {"a failing refresh of today replaces the text",
          [&] {
              server.planFault(

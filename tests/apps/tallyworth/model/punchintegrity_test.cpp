@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
+#include <chrono>
+#include <ostream>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 using modeltest::countRequests;
@@ -25,6 +30,7 @@ namespace {
 const QString batchPath = u"api/attendance/punch-batch"_s;
 const QString clockInPath = u"api/attendance/clock-in"_s;
 const QString todayPath = u"api/attendance/today"_s;
+const QString clockOutPath = u"api/attendance/clock-out"_s;
 
 class PunchIntegrity : public modeltest::SignedIn {
 protected:
@@ -54,16 +60,9 @@ protected:
     // Waits until the model has nothing left to send and has read today's status since.
     bool waitUntilSent() {
         return wxtest::waitUntil([&] {
-            return model().queuedCount() == outboxFailedCount() && !model().isRetryScheduled() &&
+            return model().queuedCount() == 0 && !model().isRetryScheduled() &&
                    !model().isReplaying() && countRequests(server, batchPath) > 0 &&
                    server.requests().last().path == todayPath;
-        });
-    }
-
-    qint64 outboxFailedCount() {
-        const auto entries = outbox();
-        return std::count_if(entries.cbegin(), entries.cend(), [](const wx::PendingMutation& e) {
-            return e.state == wx::PendingMutation::State::failed;
         });
     }
 
@@ -82,7 +81,218 @@ protected:
     }
 };
 
+double deviceNow() {
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+PlannedFault withRetryAfterZero(PlannedFault fault) {
+    fault.headers = {{"Retry-After", "0"}};
+    return fault;
+}
+
+// An online clock-in that meets no verdict from the service, and what holds the queued
+// copy back until the test lets it go.
+struct UnjudgedCase {
+    std::string name;
+    QList<PlannedFault> faults;
+    PlannedFault hold;
+    // The client's time-out in seconds.
+    double timeout = 60;
+};
+
+// The replay meets a busy service until the test clears the faults.
+PlannedFault busyReplay() {
+    return withRetryAfterZero(PlannedFault::answer(batchPath, 503, R"({"error":"busy"})", 1000));
+}
+
+std::vector<UnjudgedCase> unjudgedCases() {
+    PlannedFault hung = PlannedFault::delay(clockInPath, 60000);
+    hung.action = PlannedFault::Action::answer; // and never applied
+    PlannedFault proxyPage = PlannedFault::answer(clockInPath, 502, "<html>Bad gateway</html>", 10);
+    proxyPage.headers = {{"Content-Type", "text/html"}};
+    PlannedFault booked = PlannedFault::drop(clockInPath, 10);
+    booked.applyFirst = true;
+    const PlannedFault lost = PlannedFault::drop(clockInPath, 10);
+    PlannedFault html = PlannedFault::answer(clockInPath, 200, "<html>Welcome</html>", 10);
+    html.headers = {{"Content-Type", "text/html"}};
+    return {
+        {"ClockInAndTodayTimeOut", {hung, PlannedFault::delay(todayPath, 60000)}, busyReplay(), 1},
+        {"ProxyPage502", {proxyPage}, busyReplay()},
+        {"Service503",
+         {withRetryAfterZero(PlannedFault::answer(clockInPath, 503, R"({"error":"busy"})", 10))},
+         busyReplay()},
+        {"NotTheServicesAnswer", {html}, busyReplay()},
+        {"BookedAnswerLostTodayDropped", {booked, PlannedFault::drop(todayPath, 10)}, busyReplay()},
+        {"BookedAnswerLostToday503FourTimes",
+         {booked, withRetryAfterZero(PlannedFault::answer(todayPath, 503, {}, 4))},
+         busyReplay()},
+        {"ReplayMeetsADeploys404",
+         {lost},
+         PlannedFault::answer(batchPath, 404, R"({"error":"Not found."})", 1000)},
+        {"ReplayMeets410",
+         {lost},
+         PlannedFault::answer(batchPath, 410, R"({"error":"Gone."})", 1000)},
+        {"ReplayMeets405",
+         {lost},
+         PlannedFault::answer(batchPath, 405, R"({"error":"Method not allowed."})", 1000)},
+    };
+}
+
+void PrintTo(const UnjudgedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnjudgedPunch : public PunchIntegrity, public ::testing::WithParamInterface<UnjudgedCase> {};
+
+// Stamped when pressed, before any request; on the service's clock the moment worked.
+constexpr double stampSlack = 0.5;
+
 } // namespace
+
+// An online punch that meets no verdict is kept exactly as a punch taken offline: the
+// user is clocked in with the pending note and no error, nothing counts as refused, and
+// the replay books it once, at the moment it was pressed, whether or not the service had
+// already booked it.
+TEST_P(UnjudgedPunch, IsKeptAsAnOfflinePunchAndBookedOnceAtThePress) {
+    const UnjudgedCase& c = GetParam();
+    model().setRetryBackoff(1h, 1h);
+    world.setTimeout(c.timeout);
+    for (const PlannedFault& fault : c.faults)
+        server.planFault(fault);
+    server.planFault(c.hold);
+    const double pressed = deviceNow();
+    wxtest::run(model().clockIn());
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !model().isReplaying(); }));
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_EQ(model().refusedCount(), 0);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_FALSE(model().isBusy());
+
+    server.clearFaults();
+    world.setTimeout(60);
+    replay();
+    expectSessions({true});
+    ASSERT_EQ(sessions().size(), 1);
+    EXPECT_GE(sessions()[0].clockIn, pressed - 0.01);
+    EXPECT_LT(sessions()[0].clockIn, pressed + stampSlack) << "stamped when pressed";
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_TRUE(model().openPunch());
+    EXPECT_EQ(model().queuedCount(), 0);
+    EXPECT_EQ(model().refusedCount(), 0);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_TRUE(outbox().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnjudgedPunch, ::testing::ValuesIn(unjudgedCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The service's clock runs ten minutes ahead of or behind the device's. An online
+// clock-in, a restart without the service, a clock-out and a whole session taken offline,
+// then an online clock-in: every session is booked at the moments worked on the
+// service's clock, none overlaps, nothing is refused.
+class ClockOffset : public PunchIntegrity, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ClockOffset, QueuedPunchesAreStampedOnTheServicesClock) {
+    const double shift = GetParam();
+    server.shiftClock(shift);
+    QList<double> pressed;
+    pressed.append(deviceNow());
+    wxtest::run(model().clockIn());
+    ASSERT_TRUE(model().openPunch());
+    server.stop();
+    world.open(); // the offset learnt, and the open session, outlive the restart
+    world.model().setRetryBackoff(1h, 1h);
+    world.model().setTask(u"Docs"_s);
+    ASSERT_TRUE(model().isClockedIn());
+    for (const bool in : {false, true, false}) {
+        pressed.append(deviceNow());
+        wxtest::run(in ? model().clockIn() : model().clockOut());
+    }
+    EXPECT_EQ(model().queuedCount(), 3);
+    server.start();
+    replay();
+    pressed.append(deviceNow());
+    wxtest::run(model().clockIn());
+
+    expectSessions({false, false, true});
+    const QList<WorkSession> held = sessions();
+    ASSERT_EQ(held.size(), 3);
+    const QList<double> booked{held[0].clockIn, *held[0].clockOut, held[1].clockIn,
+                               *held[1].clockOut, held[2].clockIn};
+    for (qsizetype i = 0; i < booked.size(); ++i) {
+        EXPECT_GE(booked[i], pressed[i] + shift - stampSlack) << "punch " << i;
+        EXPECT_LT(booked[i], pressed[i] + shift + stampSlack) << "punch " << i;
+    }
+    EXPECT_EQ(model().refusedCount(), 0);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_TRUE(model().isClockedIn());
+}
+
+INSTANTIATE_TEST_SUITE_P(TenMinutes, ClockOffset, ::testing::Values(600.0, -600.0),
+                         [](const auto& info) {
+                             return std::string(info.param > 0 ? "ServiceAhead" : "ServiceBehind");
+                         });
+
+// The app ends while an online punch waits for its answer: the punch has no verdict, and
+// the next start queues it; the replay books it once, at its press.
+TEST_F(PunchIntegrity, APunchLeftInFlightWhenTheAppEndsIsQueuedAtTheNextStart) {
+    PlannedFault hung = PlannedFault::delay(clockInPath, 60000);
+    hung.action = PlannedFault::Action::answer;
+    server.planFault(hung);
+    world.setTimeout(1);
+    const double pressed = deviceNow();
+    QCoro::Task<void> punch = model().clockIn();
+    ASSERT_TRUE(modeltest::waitForRequests(server, clockInPath, 1));
+    world.quit();
+    wxtest::run(std::move(punch)); // resumes after the time-out and touches nothing
+    server.clearFaults();
+
+    world.open();
+    model().setRetryBackoff(1h, 1h);
+    EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_TRUE(model().isClockedIn());
+    replay();
+    expectSessions({true});
+    ASSERT_EQ(sessions().size(), 1);
+    EXPECT_LT(sessions()[0].clockIn, pressed + stampSlack);
+    EXPECT_EQ(model().queuedCount(), 0);
+    EXPECT_EQ(world.open().queuedCount(), 0) << "queued once only";
+}
+
+// A punch that meets a session the service no longer knows is no verdict on the punch: it
+// is kept for its owner, who is sent back to sign in, and goes out once they are back.
+TEST_F(PunchIntegrity, APunchAfterTheSessionEndedWaitsForTheNextSignIn) {
+    modeltest::clearSharedCookies();
+    wxtest::run(model().clockIn());
+    EXPECT_EQ(model().phase(), TimeStore::Phase::signedOut);
+    expectSessions({});
+    wxtest::run(model().signIn(seeded().email, seeded().password));
+    ASSERT_TRUE(waitUntilSent());
+    expectSessions({true});
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_EQ(model().refusedCount(), 0);
+}
+
+// Punches queued within one millisecond keep the order they were queued in, whatever the
+// precision of their timestamps.
+TEST_F(PunchIntegrity, PunchesQueuedWithinOneMillisecondKeepTheirOrder) {
+    const tallyworth::PunchQueue queue(world.database());
+    const auto base =
+        std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()) +
+        std::chrono::microseconds(100);
+    QStringList queued;
+    for (int i = 0; i < 6; ++i) {
+        wx::PendingMutation entry = modeltest::queuedEntry(modeltest::clockOutAt(1000 + i));
+        entry.createdAt = base + std::chrono::microseconds(100 * i);
+        queue.enqueue(entry, seeded().email.toCaseFolded());
+        queued.append(entry.id);
+    }
+    QStringList planned;
+    for (const auto& entry : queue.entriesOf(seeded().email.toCaseFolded()))
+        planned.append(entry.id);
+    EXPECT_EQ(planned, queued);
+}
 
 // Service down, network up: the queued clock-in goes out on the retry timer, without a
 // network change, and the clock-out that follows is sent online after it.
@@ -160,8 +370,8 @@ TEST_F(PunchIntegrity, ALostAnswerIsSettledFromTodaysStatus) {
 }
 
 // The answer is lost and today's status cannot be read either: the clock-in is queued,
-// the clock-out queues behind it; at replay the service refuses the copy of the clock-in
-// it already has and closes the one session with the clock-out.
+// the clock-out queues behind it; at replay the service knows the copy of the clock-in by
+// its event id (a duplicate, delivered) and closes the one session with the clock-out.
 TEST_F(PunchIntegrity, ALostAnswerThatCannotBeCheckedIsNeverDoubled) {
     PlannedFault lost = PlannedFault::drop(clockInPath);
     lost.applyFirst = true;
@@ -175,18 +385,13 @@ TEST_F(PunchIntegrity, ALostAnswerThatCannotBeCheckedIsNeverDoubled) {
     // The service answers again; the clock-out still queues behind the clock-in, and both
     // go out at once.
     wxtest::run(model().clockOut());
-    ASSERT_TRUE(wxtest::waitUntil([&] {
-        return !model().isReplaying() && outboxFailedCount() == 1 && outbox().size() == 1;
-    }));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !model().isReplaying() && outbox().isEmpty(); }));
 
     expectSessions({false});
     EXPECT_FALSE(model().isClockedIn());
-    EXPECT_EQ(model().lastError(), u"1"_s + modeltest::rejectedPunchesText);
-    const auto kept = outbox();
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(kept[0].state, wx::PendingMutation::State::failed);
-    EXPECT_EQ(tallyworth::PunchQueue(world.database()).rejectionOf(kept[0].id),
-              u"Already clocked in."_s);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_EQ(model().queuedCount(), 0);
+    EXPECT_EQ(model().refusedCount(), 0);
 }
 
 // A refused queued clock-in stays on record with the service's reason but no longer keeps
@@ -201,7 +406,8 @@ TEST_F(PunchIntegrity, ARefusedQueuedClockInNeitherBlocksNorLingers) {
     expectSessions({});
     EXPECT_FALSE(model().isClockedIn());
     EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
-    EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_EQ(model().queuedCount(), 0) << "nothing waits to be sent";
+    EXPECT_EQ(model().refusedCount(), 1);
     EXPECT_EQ(model().lastError(), u"1"_s + modeltest::rejectedPunchesText);
     const auto kept = outbox();
     ASSERT_EQ(kept.size(), 1);
@@ -219,29 +425,36 @@ TEST_F(PunchIntegrity, ARefusedQueuedClockInNeitherBlocksNorLingers) {
     EXPECT_EQ(countRequests(server, batchPath), 0);
 }
 
-// Restarted without the service while clocked in, the user clocks in again (queued); the
-// service refuses it as already clocked in; the screen then shows the service's open
-// session, and clocking out works.
-TEST_F(PunchIntegrity, ARefusedClockInAfterARestartLeavesTheServicesSessionInCharge) {
+// Restarted without the service after clocking in online, the app still shows the open
+// session it knew; the user clocks out offline and the service closes that session.
+TEST_F(PunchIntegrity, ARestartWithoutTheServiceKeepsTheOpenSessionAndClocksOutOffline) {
     wxtest::run(model().clockIn());
     server.stop();
     world.open();
     world.model().setRetryBackoff(50ms, 200ms);
-    model().setTask(u"Docs"_s);
-    EXPECT_FALSE(model().isClockedIn()); // the open session is not known offline
-    wxtest::run(model().clockIn());
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_TRUE(model().openPunch());
+    wxtest::run(model().clockOut());
     EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_FALSE(model().isClockedIn());
     server.start();
     ASSERT_TRUE(waitUntilSent());
-    EXPECT_TRUE(model().isClockedIn());
-    EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
-    EXPECT_TRUE(model().openPunch());
-    EXPECT_EQ(model().lastError(), u"1"_s + modeltest::rejectedPunchesText);
-
-    wxtest::run(model().clockOut());
-    EXPECT_EQ(model().lastError(), std::nullopt);
-    expectSessions({false});
     EXPECT_FALSE(model().isClockedIn());
+    EXPECT_EQ(model().openPunch(), std::nullopt);
+    EXPECT_EQ(model().lastError(), std::nullopt);
+    EXPECT_EQ(model().refusedCount(), 0);
+    expectSessions({false});
+
+    // Today's status rules: a session closed elsewhere is no longer shown after a restart.
+    model().setTask(u"Docs"_s);
+    wxtest::run(model().clockIn());
+    EXPECT_TRUE(model().openPunch());
+    const QByteArray cookie = server.signIn(server.users().first());
+    EXPECT_EQ(server.send("POST", clockOutPath, "{}", {{"Cookie", cookie}}).status, 200);
+    EXPECT_TRUE(world.open().isClockedIn()) << "shown as last known";
+    wxtest::run(model().refreshToday());
+    EXPECT_FALSE(model().isClockedIn());
+    EXPECT_FALSE(world.open().isClockedIn());
 }
 
 // Answers that are no verdict on the punch (a busy service, a captive portal's page, an

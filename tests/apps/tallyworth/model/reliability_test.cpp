@@ -1,11 +1,13 @@
 // No punch lost, doubled or misplaced: a time clock is killed (SIGKILL) at random moments
 // while it queues punches offline, while it replays them and while it punches against a
 // service that drops answers after applying them, answers bursts of 503 or stops and
-// starts with the network up; each time it is started again. A second person signs in on
-// the same installation between rounds. When a last replay has finished, the service's
-// sessions hold every stamped punch exactly once, in stamped order, without overlaps and
-// all on the person who stamped them (or the outbox keeps a punch as refused).
-// TALLYWORTH_RELIABILITY_ROUNDS sets the number of rounds.
+// starts with the network up; each time it is started again, often while clocked in with
+// the service out of reach. The service's clock runs ten minutes ahead of or behind the
+// device's. A second person signs in on the same installation between rounds. When a last
+// replay has finished, the service's own sessions hold every punch stamped, online or
+// queued, exactly once, in stamped order, without overlaps, all on the person who stamped
+// them, each session made of its clock-in and (but for the last) its clock-out, and
+// nothing is refused. TALLYWORTH_RELIABILITY_ROUNDS sets the number of rounds.
 #include "modelworld.h"
 #include "servicelog.h"
 
@@ -23,8 +25,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,6 +39,8 @@ namespace {
 
 constexpr int defaultRounds = 4; // one of each kind of round
 constexpr int punchesPerRound = 10;
+// How far the service's own stamp of an online punch may lie from the app's stamp of it.
+constexpr double stampSlack = 1.0;
 
 int rounds() {
     bool ok = false;
@@ -73,9 +79,10 @@ Run runPunchClient(const QStringList& arguments, std::chrono::milliseconds killA
     return run;
 }
 
+// A punch stamped by the app; the service stamps an online one itself.
 struct Stamped {
     QString direction;
-    double at = 0;
+    std::optional<double> at;
 };
 
 } // namespace
@@ -105,12 +112,16 @@ TEST(Reliability, NoPunchIsLostDoubledOrMisplacedWhenTheAppIsKilled) {
                                        colleague.password};
     const QStringList punchArgs = {u"punch"_s,    folder.path(), serviceURL, user.email,
                                    user.password, project,       count};
+    const QStringList clockInArgs = {u"punch"_s,    folder.path(), serviceURL, user.email,
+                                     user.password, project,       u"1"_s};
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> killAfterMs(0, 250);
     std::uniform_int_distribution<int> punchKillAfterMs(50, 1500);
     std::uniform_int_distribution<int> pauseMs(0, 300);
+    const double clockShift = seed % 2 == 0 ? 600 : -600;
+    server.shiftClock(clockShift);
 
     // Every punch that reached the outbox, seen there or in a batch the service received
     // (a punch queued and sent within one run never shows in the outbox between runs).
@@ -118,16 +129,23 @@ TEST(Reliability, NoPunchIsLostDoubledOrMisplacedWhenTheAppIsKilled) {
     const auto note = [&](const tallyworth::PunchEvent& event) {
         stamped.insert(event.eventId, {event.direction, event.at});
     };
+    // An online punch: its event id is in the body, its moment is the service's.
+    const auto noteOnline = [&](const QString& eventId, const QString& direction) {
+        if (!stamped.contains(eventId))
+            stamped.insert(eventId, {direction, std::nullopt});
+    };
     const auto collectStamped = [&] {
         for (const auto& entry : modeltest::outboxEntries(wx::DatabaseManager(databasePath)))
             note(wx::JSONCoding::decoder().decode<tallyworth::PunchEvent>(*entry.payload));
-        if (!server.isRunning())
-            return;
         for (const auto& request : server.requests()) {
-            if (request.path != u"api/attendance/punch-batch"_s)
-                continue;
             const auto body = nlohmann::json::parse(request.body.toStdString(), nullptr, false);
-            if (!body.is_object() || !body.contains("punches"))
+            const bool online = request.path == u"api/attendance/clock-in"_s ||
+                                request.path == u"api/attendance/clock-out"_s;
+            if (online && body.is_object() && body.contains("event_id"))
+                noteOnline(QString::fromStdString(body["event_id"].get<std::string>()),
+                           request.path.endsWith(u"-in"_s) ? u"in"_s : u"out"_s);
+            if (request.path != u"api/attendance/punch-batch"_s || !body.is_object() ||
+                !body.contains("punches"))
                 continue;
             for (const auto& event : body["punches"])
                 note(wx::JSONCoding::decoder().decode<tallyworth::PunchEvent>(
@@ -141,6 +159,10 @@ TEST(Reliability, NoPunchIsLostDoubledOrMisplacedWhenTheAppIsKilled) {
         server.planFault(fault);
     };
 
+    // Clocked in online first: every queueing run below starts out of the service's reach,
+    // the first one while clocked in, on the offset learnt from the service.
+    ASSERT_FALSE(runPunchClient(clockInArgs, std::chrono::seconds(60)).killed);
+    collectStamped();
     int kills = 0;
     const int roundCount = rounds();
     for (int round = 0; round < roundCount; ++round) {
@@ -179,42 +201,64 @@ TEST(Reliability, NoPunchIsLostDoubledOrMisplacedWhenTheAppIsKilled) {
     ASSERT_FALSE(runPunchClient(replayArgs, std::chrono::seconds(60)).killed);
     collectStamped();
 
-    QSet<QString> rejected;
-    for (const auto& entry : modeltest::outboxEntries(wx::DatabaseManager(databasePath))) {
-        EXPECT_EQ(entry.state, wx::PendingMutation::State::failed) << entry.entityID.toStdString();
-        rejected.insert(entry.entityID);
-    }
+    // Nothing refused, nothing left to send.
+    for (const auto& entry : modeltest::outboxEntries(wx::DatabaseManager(databasePath)))
+        ADD_FAILURE() << "left in the outbox: " << entry.entityID.toStdString() << " in state "
+                      << int(entry.state);
     const QStringList applied = modeltest::appliedEventIds(server);
     const QSet<QString> appliedSet(applied.cbegin(), applied.cend());
-    EXPECT_FALSE(appliedSet.intersects(rejected));
-    const QStringList stampedIds = stamped.keys();
-    EXPECT_EQ(appliedSet + rejected, QSet<QString>(stampedIds.cbegin(), stampedIds.cend()));
+    EXPECT_EQ(appliedSet.size(), applied.size()) << "each event applied once";
+    for (auto punch = stamped.cbegin(); punch != stamped.cend(); ++punch)
+        EXPECT_TRUE(appliedSet.contains(punch.key())) << "lost: " << punch.key().toStdString();
 
     // Applied in the order they were stamped.
-    for (qsizetype i = 1; i < applied.size(); ++i)
-        EXPECT_LE(stamped[applied[i - 1]].at, stamped[applied[i]].at) << applied[i].toStdString();
-
-    // The sessions: all the stamper's, none overlapping, and each applied punch in exactly
-    // one of them at the moment it was stamped (counted on the sessions themselves).
-    const QList<modeltest::WorkSession> sessions = modeltest::workSessions(server);
-    EXPECT_FALSE(modeltest::haveOverlaps(sessions));
-    for (const auto& session : sessions)
-        EXPECT_EQ(session.email, user.email) << "session " << session.id;
+    const auto stampOf = [&](const QString& id) { return stamped.value(id).at; };
+    std::optional<double> previous;
     for (const QString& id : applied) {
-        const Stamped& punch = stamped[id];
-        const auto holding =
-            std::count_if(sessions.cbegin(), sessions.cend(), [&](const auto& session) {
-                return punch.direction == u"in"_s
-                           ? session.clockIn == punch.at
-                           : session.clockOut && *session.clockOut == punch.at;
-            });
-        EXPECT_EQ(holding, 1) << id.toStdString() << " " << punch.direction.toStdString();
+        const std::optional<double> at = stampOf(id);
+        if (previous && at) {
+            EXPECT_LE(*previous, *at) << id.toStdString();
+        }
+        if (at)
+            previous = at;
     }
 
-    std::cout << "[ reliability ] seed " << seed << ", " << roundCount << " rounds, killed "
-              << kills << " times, " << stamped.size() << " punches queued, " << applied.size()
-              << " of them applied once, " << rejected.size() << " refused and kept, "
-              << sessions.size() << " sessions\n";
+    // The sessions: all the stamper's, none overlapping, each made of its clock-in and its
+    // clock-out (the last may still be open), so that there are as many as clock-ins. Each
+    // punch the app stamped sits in its session at that moment on the service's clock (an
+    // online copy the service stamped itself, a moment later).
+    const QList<modeltest::WorkSession> sessions = modeltest::workSessions(server);
+    EXPECT_FALSE(modeltest::haveOverlaps(sessions));
+    const QMap<QString, qint64> sessionOf = modeltest::sessionOfEvent(server);
+    QMap<qint64, qsizetype> events;
+    for (const qint64 session : sessionOf)
+        ++events[session];
+    qsizetype open = 0;
+    for (const auto& session : sessions) {
+        EXPECT_EQ(session.email, user.email) << "session " << session.id;
+        EXPECT_EQ(events.value(session.id), session.clockOut ? 2 : 1) << "session " << session.id;
+        open += session.clockOut ? 0 : 1;
+    }
+    EXPECT_LE(open, 1);
+    EXPECT_EQ(sessions.size() * 2 - open, applied.size()) << "sessions are the punches in pairs";
+    for (const QString& id : applied) {
+        const Stamped punch = stamped.value(id);
+        const auto session =
+            std::find_if(sessions.cbegin(), sessions.cend(),
+                         [&](const auto& each) { return each.id == sessionOf.value(id); });
+        if (!punch.at || session == sessions.cend())
+            continue;
+        const std::optional<double> booked =
+            punch.direction == u"in"_s ? std::optional(session->clockIn) : session->clockOut;
+        ASSERT_TRUE(booked) << id.toStdString();
+        EXPECT_NEAR(*booked, *punch.at, stampSlack)
+            << id.toStdString() << " " << punch.direction.toStdString();
+    }
+
+    std::cout << "[ reliability ] seed " << seed << ", service clock " << clockShift << " s, "
+              << roundCount << " rounds, killed " << kills << " times, " << stamped.size()
+              << " punches stamped, " << applied.size() << " applied once, " << sessions.size()
+              << " sessions\n";
     RecordProperty("rounds", roundCount);
     RecordProperty("kills", kills);
 }

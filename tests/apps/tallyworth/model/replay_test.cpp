@@ -125,7 +125,8 @@ TEST_F(Replay, RefusedPunchesAreReportedOnceAndKeptWithoutBeingSentAgain) {
 
     EXPECT_EQ(modeltest::appliedEventIds(server), queued.mid(0, 1));
     EXPECT_EQ(model().lastError(), u"2"_s + modeltest::rejectedPunchesText);
-    EXPECT_EQ(model().queuedCount(), 2);
+    EXPECT_EQ(model().queuedCount(), 0) << "refused punches are not waiting";
+    EXPECT_EQ(model().refusedCount(), 2);
     // The refused clock-ins stand for nothing: the service's open session does.
     EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
     EXPECT_EQ(world.defaults().data(tallyworth::caches::queuedOpenKey), std::nullopt);
@@ -143,7 +144,10 @@ TEST_F(Replay, RefusedPunchesAreReportedOnceAndKeptWithoutBeingSentAgain) {
     reconnect();
     EXPECT_EQ(countRequests(server, u"api/attendance/punch-batch"_s), 0);
     EXPECT_EQ(model().lastError(), std::nullopt);
-    EXPECT_EQ(model().queuedCount(), 2);
+    EXPECT_EQ(model().queuedCount(), 0);
+    EXPECT_EQ(model().refusedCount(), 2);
+    EXPECT_EQ(world.open().refusedCount(), 2) << "counted again after a restart";
+    EXPECT_EQ(model().queuedCount(), 0);
     EXPECT_EQ(wx::Outbox(world.database()).pending().first().attempts, 1);
 }
 

@@ -352,6 +352,23 @@ TEST_F(PunchScreen, OfflinePunchesAreQueuedAndNotedWithTheOfflineBadge) {
     EXPECT_EQ(item(u"queuedNote"_s)->property("text").toString(), u"2 punches waiting to sync"_s);
 }
 
+// A punch the service refused is never sent again: it is counted apart from the waiting
+// ones, and the pending badge goes.
+TEST_F(PunchScreen, RefusedPunchesAreNotedApartAndNeverAsWaiting) {
+    fixture.goOffline();
+    fillInForm(0, u"Site visit"_s);
+    punchAndWait();
+    EXPECT_FALSE(shown(u"refusedNote"_s));
+    fixture.server.start();
+    fixture.planServiceError(u"api/attendance/punch-batch"_s, 422, u"No longer open."_s);
+    fixture.network->yield(wx::NetworkState::online(false, false));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().refusedCount() == 1; }));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return shown(u"refusedNote"_s); }));
+    EXPECT_EQ(text(u"refusedNote"_s), u"1 punch refused by the time service"_s);
+    EXPECT_FALSE(shown(u"queuedNote"_s));
+    EXPECT_EQ(item(u"syncBadge"_s)->property("syncState").toString(), u"synced"_s);
+}
+
 TEST_F(PunchScreen, ClockTicksChangeOnlyTheClock) {
     fillInForm(0, u"Standup"_s);
     punchAndWait();

@@ -149,6 +149,8 @@ void TestServer::start() {
             const auto match = listening.match(QString::fromUtf8(line));
             if (match.hasMatch()) {
                 port_ = quint16(match.captured(1).toUInt());
+                if (clockShift_ != 0)
+                    sendClockShift();
                 return;
             }
         }
@@ -158,6 +160,8 @@ void TestServer::start() {
 int TestServer::stop() {
     if (!isRunning())
         fail(u"not running"_s);
+    if (hooks_ == Hooks::on)
+        earlierRequests_ = requests();
     process_->terminate();
     if (!process_->waitForFinished(stopTimeoutMs)) {
         process_->kill();
@@ -197,17 +201,32 @@ void TestServer::planFault(const PlannedFault& fault) {
         fail(u"the fault was refused: %1"_s.arg(QString::fromUtf8(reply.body)));
 }
 
+void TestServer::shiftClock(double seconds) {
+    clockShift_ = seconds;
+    if (isRunning())
+        sendClockShift();
+}
+
+void TestServer::sendClockShift() const {
+    const Json shift{{"shift_seconds", clockShift_}};
+    const PlainReply reply = send("PUT", u"test/clock"_s, QByteArray::fromStdString(shift.dump()));
+    if (reply.status != 200)
+        fail(u"the clock shift was refused: %1"_s.arg(QString::fromUtf8(reply.body)));
+}
+
 void TestServer::clearFaults() {
     if (send("DELETE", u"test/faults"_s).status != 200)
         fail(u"cannot clear the faults"_s);
 }
 
 QList<LoggedRequest> TestServer::requests() const {
+    if (!isRunning())
+        return earlierRequests_;
     const PlainReply reply = send("GET", u"test/requests"_s);
     if (reply.status != 200)
         fail(u"cannot read the request log"_s);
     const Json parsed = Json::parse(reply.body.toStdString());
-    QList<LoggedRequest> logged;
+    QList<LoggedRequest> logged = earlierRequests_;
     for (const Json& entry : parsed.at("requests")) {
         LoggedRequest request{QString::fromStdString(entry.at("method").get<std::string>()),
                               QString::fromStdString(entry.at("path").get<std::string>()), std::nullopt, {}};
@@ -221,7 +240,8 @@ QList<LoggedRequest> TestServer::requests() const {
 }
 
 void TestServer::clearRequests() {
-    if (send("DELETE", u"test/requests"_s).status != 200)
+    earlierRequests_.clear();
+    if (isRunning() && send("DELETE", u"test/requests"_s).status != 200)
         fail(u"cannot clear the request log"_s);
 }
 

@@ -42,6 +42,12 @@ void ModelWorld::close() {
         return;
     // A replay still running would outlive the model and be reported as a leak at exit.
     wxtest::waitUntil([this] { return !model_->isReplaying() && !model_->isBusy(); });
+    quit();
+}
+
+void ModelWorld::quit() {
+    if (!model_)
+        return;
     model_.reset();
     // The loop wakes on the event loop, sees the model gone and cancels its monitor.
     wxtest::waitUntil([this] { return network_->isCancelled(); });

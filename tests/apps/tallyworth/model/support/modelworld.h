@@ -31,8 +31,11 @@ public:
 
     // Builds the model on the installation (closing one that is open).
     tallyworth::TimeStore& open();
-    // The model goes; returns when its reachability loop has ended.
+    // The model goes once nothing runs; returns when its reachability loop has ended.
     void close();
+    // The model goes at once, as when the app quits while a punch waits for its answer
+    // (the caller runs that punch's task to its end).
+    void quit();
     tallyworth::TimeStore& model() const { return *model_; }
 
     // The app's client for the service, used by every open().

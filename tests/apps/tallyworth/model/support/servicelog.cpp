@@ -42,6 +42,16 @@ QStringList appliedEventIds(const timeservice::testing::TestServer& server) {
     return ids;
 }
 
+QMap<QString, qint64> sessionOfEvent(const timeservice::testing::TestServer& server) {
+    SQLite::Database db(server.databasePath().toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT event_id, punch_id FROM applied_event");
+    QMap<QString, qint64> sessions;
+    while (query.executeStep())
+        sessions.insert(QString::fromStdString(query.getColumn(0).getString()),
+                        query.getColumn(1).getInt64());
+    return sessions;
+}
+
 QList<WorkSession> workSessions(const timeservice::testing::TestServer& server) {
     SQLite::Database db(server.databasePath().toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement query(db, "SELECT punch.id, user.email, clock_in, clock_out FROM punch "

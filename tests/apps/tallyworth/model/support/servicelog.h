@@ -2,6 +2,7 @@
 
 #include "timeservice/testing/testserver.h"
 
+#include <QMap>
 #include <QStringList>
 
 #include <optional>
@@ -28,6 +29,10 @@ struct WorkSession {
     double clockIn = 0;
     std::optional<double> clockOut;
 };
+
+// For every event the service applied (online or in a batch), the work session it opened
+// or closed.
+QMap<QString, qint64> sessionOfEvent(const timeservice::testing::TestServer& server);
 
 // Every work session the service holds, by clock-in time.
 QList<WorkSession> workSessions(const timeservice::testing::TestServer& server);

@@ -87,14 +87,23 @@ struct ServerErrorBody {
     static constexpr auto fields() { return std::tuple{wx::field("error", &ServerErrorBody::error)}; }
 };
 
-// The body of a clock-in.
+// The body of a clock-in; the body of a clock-out holds the event id alone. The punch's
+// event id makes a resent or queued copy of the same punch known to the service.
 struct ClockInBody {
     std::int64_t projectId = 0;
     QString task;
+    std::optional<QString> eventId;
 
     static constexpr auto fields() {
-        return std::tuple{wx::field("projectId", &ClockInBody::projectId), wx::field("task", &ClockInBody::task)};
+        return std::tuple{wx::field("projectId", &ClockInBody::projectId), wx::field("task", &ClockInBody::task),
+                          wx::field("eventId", &ClockInBody::eventId)};
     }
+};
+
+struct ClockOutBody {
+    std::optional<QString> eventId;
+
+    static constexpr auto fields() { return std::tuple{wx::field("eventId", &ClockOutBody::eventId)}; }
 };
 
 } // namespace tallyworth

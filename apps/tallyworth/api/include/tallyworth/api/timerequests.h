@@ -66,10 +66,11 @@ struct TodayRequest : TimeRequestDefaults {
 class ClockInRequest : public TimeRequestDefaults {
 public:
     using Response = PunchResponse;
-    ClockInRequest(std::int64_t projectId, QString task);
+    ClockInRequest(std::int64_t projectId, QString task, std::optional<QString> eventId = std::nullopt);
 
     std::int64_t projectId() const { return projectId_; }
     const QString& task() const { return task_; }
+    const std::optional<QString>& eventId() const { return eventId_; }
     QString path() const;
     wx::HTTPMethod method() const { return wx::HTTPMethod::post; }
     std::optional<wx::AnyEncodable> body() const;
@@ -77,14 +78,22 @@ public:
 private:
     std::int64_t projectId_;
     QString task_;
+    std::optional<QString> eventId_;
 };
 
-// POST "api/attendance/clock-out" with the body {}.
-struct ClockOutRequest : TimeRequestDefaults {
+// POST "api/attendance/clock-out" with a ClockOutBody ({} without an event id).
+class ClockOutRequest : public TimeRequestDefaults {
+public:
     using Response = PunchResponse;
+    explicit ClockOutRequest(std::optional<QString> eventId = std::nullopt);
+
+    const std::optional<QString>& eventId() const { return eventId_; }
     QString path() const;
     wx::HTTPMethod method() const { return wx::HTTPMethod::post; }
     std::optional<wx::AnyEncodable> body() const;
+
+private:
+    std::optional<QString> eventId_;
 };
 
 // POST "api/attendance/punch-batch" with {"punches": [...]}. The first event's id is

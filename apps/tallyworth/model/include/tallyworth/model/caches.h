@@ -9,12 +9,14 @@
 
 #include <optional>
 
-// The model's three values in the user-defaults store, each UTF-8 JSON held as bytes.
+// The model's values in the user-defaults store, each UTF-8 JSON held as bytes.
 namespace tallyworth::caches {
 
 inline const QString profileKey = QStringLiteral("tallyworth.profile");
 inline const QString projectsKey = QStringLiteral("tallyworth.projectsCache");
 inline const QString queuedOpenKey = QStringLiteral("tallyworth.queuedOpen");
+inline const QString openPunchKey = QStringLiteral("tallyworth.openPunch");
+inline const QString punchInFlightKey = QStringLiteral("tallyworth.punchInFlight");
 
 // The signed-in user: one object of the texts "email", "name", "org" and "role", member
 // names as written. isManager is not kept; it follows from the role when read.
@@ -32,5 +34,26 @@ std::optional<QList<TimeProject>> decodeProjects(const QByteArray& data);
 // The queued clock-in, in its wire form.
 std::optional<QByteArray> encodeQueuedOpen(const PunchEvent& event);
 std::optional<PunchEvent> decodeQueuedOpen(const QByteArray& data);
+
+// A value kept for one person: their owner key and the value.
+template <class T> struct OwnedValue {
+    QString owner;
+    T value;
+
+    static constexpr auto fields() {
+        return std::tuple{wx::field("owner", &OwnedValue::owner),
+                          wx::field("value", &OwnedValue::value)};
+    }
+};
+
+// The service's open punch as last known.
+using CachedOpenPunch = OwnedValue<ServerPunch>;
+std::optional<QByteArray> encodeOpenPunch(const CachedOpenPunch& open);
+std::optional<CachedOpenPunch> decodeOpenPunch(const QByteArray& data);
+
+// A punch sent online whose outcome is not known yet.
+using PunchInFlight = OwnedValue<PunchEvent>;
+std::optional<QByteArray> encodePunchInFlight(const PunchInFlight& punch);
+std::optional<PunchInFlight> decodePunchInFlight(const QByteArray& data);
 
 } // namespace tallyworth::caches

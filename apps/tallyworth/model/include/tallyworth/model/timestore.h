@@ -6,6 +6,7 @@
 #include "tallyworth/model/projectlistmodel.h"
 #include "tallyworth/model/punchqueue.h"
 #include "tallyworth/model/recordvalues.h"
+#include "tallyworth/model/serviceclock.h"
 
 #include "wexfield/core/asyncstream.h"
 #include "wexfield/core/date.h"
@@ -59,12 +60,15 @@ namespace tallyworth {
 //   openPunch          a serverPunch value (ServerPunchValue): valid, id, workDate,
 //                      clockIn, clockOut, breakMinutes, totalMinutes, status, projectId,
 //                      task; clockIn and clockOut are Date values; valid is false when
-//                      there is no open punch
+//                      there is no open punch. The last one the service told of, kept
+//                      across restarts until today's status says otherwise
 //   queuedOpenEvent    undefined, or {eventId, direction, at, projectId, task}; at is a Date:
 //                      the signed-in user's last punch still to be sent, when a clock-in
 //   isClockedIn        that user's last punch still to be sent is a clock-in; without
 //                      one, the service's open punch exists
-//   queuedCount        that user's queued punches, refused ones included
+//   queuedCount        that user's queued punches still to be sent
+//   refusedCount       that user's queued punches the service refused; they stay in the
+//                      outbox with its reason and are never sent again
 //   dayMinutes, sessions   whole numbers
 //   isOnline           the latest network state is online
 //   lastError          undefined, or the error text (possibly empty)
@@ -85,6 +89,7 @@ class TimeStore : public QObject {
     Q_PROPERTY(QVariant queuedOpenEvent READ queuedOpenEventValue NOTIFY queuedOpenEventChanged)
     Q_PROPERTY(bool isClockedIn READ isClockedIn NOTIFY isClockedInChanged)
     Q_PROPERTY(qint64 queuedCount READ queuedCount NOTIFY queuedCountChanged)
+    Q_PROPERTY(qint64 refusedCount READ refusedCount NOTIFY refusedCountChanged)
     Q_PROPERTY(qint64 dayMinutes READ dayMinutes NOTIFY dayMinutesChanged)
     Q_PROPERTY(qint64 sessions READ sessions NOTIFY sessionsChanged)
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY networkStateChanged)
@@ -121,6 +126,9 @@ public:
     const std::optional<ServerPunch>& openPunch() const { return openPunch_; }
     const std::optional<PunchEvent>& queuedOpenEvent() const { return queuedOpenEvent_; }
     qint64 queuedCount() const { return queuedCount_; }
+    qint64 refusedCount() const { return refusedCount_; }
+    // The service's clock as the model reckons it; queued punches are stamped with it.
+    const ServiceClock& serviceClock() const { return serviceClock_; }
     qint64 dayMinutes() const { return dayMinutes_; }
     qint64 sessions() const { return sessions_; }
     const wx::NetworkState& networkState() const { return networkState_; }
@@ -182,6 +190,7 @@ Q_SIGNALS:
     void queuedOpenEventChanged();
     void isClockedInChanged();
     void queuedCountChanged();
+    void refusedCountChanged();
     void dayMinutesChanged();
     void sessionsChanged();
     void networkStateChanged();
@@ -197,6 +206,7 @@ private:
     void setOpenPunch(std::optional<ServerPunch> punch);
     void setQueuedLast(std::optional<PunchEvent> event);
     void setQueuedCount(qint64 count);
+    void setRefusedCount(qint64 count);
     void setDayMinutes(qint64 minutes);
     void setSessions(qint64 sessions);
     void setNetworkState(wx::NetworkState state);
@@ -212,6 +222,7 @@ private:
     void restoreProfile();
     void restoreProjectsCache();
     void restoreQueueState();
+    void restoreOpenPunch();
     void persistProfile(const TimeUser& user);
     void persistQueueState();
     void refreshQueuedCount();
@@ -219,12 +230,25 @@ private:
     std::optional<QString> ownerKey() const;
     bool hasDuePunches() const;
 
-    template <class Request>
-    QCoro::Task<void> performPunch(Request request, wx::Punch::Direction direction);
-    QCoro::Task<void> settleUnanswered(wx::Punch::Direction direction, std::optional<QString> owner,
+    // A punch as it was asked for: what, its event id, and when on the service's clock.
+    struct PressedPunch {
+        wx::Punch::Direction direction;
+        QString eventId;
+        double at = 0;
+    };
+    PressedPunch press(wx::Punch::Direction direction) const;
+    template <class Request> QCoro::Task<void> performPunch(Request request, PressedPunch pressed);
+    QCoro::Task<void> settleUnanswered(PressedPunch pressed, std::optional<QString> owner,
                                        std::optional<ServerPunch> openBefore);
+    void learnServiceTime(const ServerPunch& punch, wx::Punch::Direction direction,
+                          wx::Date sentAt);
     void mirror(const ServerPunch& punch, wx::Punch::Direction direction);
-    void queueOffline(wx::Punch::Direction direction, const std::optional<QString>& owner);
+    PunchEvent eventOf(const PressedPunch& pressed) const;
+    void notePunchInFlight(const PunchEvent& event, const std::optional<QString>& owner);
+    void queuePunchLeftInFlight();
+    void queueOffline(const PressedPunch& pressed, const std::optional<QString>& owner);
+    // Throws when the outbox cannot take it.
+    void enqueue(const PunchEvent& event, const std::optional<QString>& owner) const;
     void deleteServiceCookies();
 
     QCoro::Task<bool> loadToday();
@@ -246,6 +270,7 @@ private:
     wx::DatabaseManager database_;
     std::shared_ptr<wx::HTTPClient> client_;
     os::UserDefaults& profileStore_;
+    ServiceClock serviceClock_{profileStore_};
     wx::Outbox outbox_;
     PunchQueue punchQueue_;
     std::shared_ptr<wx::SyncEngine> syncEngine_;
@@ -258,6 +283,7 @@ private:
     // The signed-in user's last queued punch still to be sent.
     std::optional<PunchEvent> queuedLast_;
     qint64 queuedCount_ = 0;
+    qint64 refusedCount_ = 0;
     qint64 dayMinutes_ = 0;
     qint64 sessions_ = 0;
     wx::NetworkState networkState_ = wx::NetworkState::online(false, false);

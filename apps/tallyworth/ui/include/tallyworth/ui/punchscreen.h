@@ -20,6 +20,8 @@ class PunchScreen : public QObject {
     Q_PROPERTY(QString syncState READ syncState NOTIFY syncStateChanged)
     // "1 punch waiting to sync", "2 punches waiting to sync".
     Q_PROPERTY(QString queuedNote READ queuedNote NOTIFY queuedNoteChanged)
+    // "1 punch refused by the time service", "2 punches refused by the time service".
+    Q_PROPERTY(QString refusedNote READ refusedNote NOTIFY refusedNoteChanged)
     // Today's booked minutes as "h:mm".
     Q_PROPERTY(QString bookedTotal READ bookedTotal NOTIFY bookedTotalChanged)
     // "Since <time of day>" of the open punch.
@@ -35,6 +37,7 @@ public:
     void setStore(TimeStore* store);
     QString syncState() const;
     QString queuedNote() const;
+    QString refusedNote() const;
     QString bookedTotal() const;
     QString openPunchSince() const;
 
@@ -48,6 +51,7 @@ Q_SIGNALS:
     void storeChanged();
     void syncStateChanged();
     void queuedNoteChanged();
+    void refusedNoteChanged();
     void bookedTotalChanged();
     void openPunchChanged();
     void workedClockChanged();

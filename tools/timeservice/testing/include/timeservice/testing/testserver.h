@@ -68,8 +68,14 @@ public:
     QString dataDirectory() const { return dataDir_.path(); }
     QString databasePath() const;
 
+    // Runs the service's clock this many seconds ahead (behind when negative) of the
+    // machine's, from now on and after every start.
+    void shiftClock(double seconds);
+    double clockShift() const { return clockShift_; }
+
     void planFault(const PlannedFault& fault);
     void clearFaults();
+    // The requests logged since the last clearRequests(), across stops and starts.
     QList<LoggedRequest> requests() const;
     void clearRequests();
 
@@ -83,12 +89,17 @@ public:
     static QString programPath();
 
 private:
+    void sendClockShift() const;
+
     QList<SeedUser> users_;
     Hooks hooks_;
     Limits limits_;
     QTemporaryDir dataDir_;
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;
+    double clockShift_ = 0;
+    // What earlier runs logged; a stop reads the log first.
+    QList<LoggedRequest> earlierRequests_;
 };
 
 } // namespace timeservice::testing
