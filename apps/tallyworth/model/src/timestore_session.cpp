@@ -84,6 +84,8 @@ QCoro::Task<void> TimeStore::signOut() {
     setOpenPunch(std::nullopt);
     setProjects({});
     setPhase(Phase::signedOut);
+    // The punch screen's last error is no concern of the sign-in screen.
+    setLastError(std::nullopt);
     // The punches stay queued for their owner, out of sight of whoever signs in next.
     refreshQueuedCount();
     retryTimer_.stop();
