@@ -64,6 +64,7 @@ QCoro::Task<void> TimeStore::performPunch(Request request, Direction direction) 
     wx::Outcome<PunchResponse> answer = co_await wx::attempt(client_->send(std::move(request)));
     if (!self)
         co_return;
+    noteExchange(answer.error);
 
     const std::optional<wx::WXError> error =
         answer.value ? std::nullopt : wx::wxErrorOf(answer.error);
@@ -105,6 +106,7 @@ QCoro::Task<void> TimeStore::settleUnanswered(Direction direction, std::optional
     wx::Outcome<TodayResponse> today = co_await wx::attempt(client_->send(TodayRequest{}));
     if (!self)
         co_return;
+    noteExchange(today.error);
     const bool sameSession = phase_ == Phase::ready && ownerKey() == owner;
     if (today.value) {
         const std::optional<ServerPunch> punch = today.value->punch;

@@ -5,6 +5,7 @@
 #include "tallyworth/api/timerequests.h"
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/errortext.h"
+#include "tallyworth/model/serviceanswer.h"
 
 #include "os/userdefaults/userdefaults.h"
 #include "wexfield/core/outcome.h"
@@ -24,6 +25,8 @@ namespace tallyworth {
 QCoro::Task<void> TimeStore::refreshProjects() {
     const QPointer<TimeStore> self(this);
     wx::Outcome<ProjectsResponse> answer = co_await wx::attempt(client_->send(ProjectsRequest{}));
+    if (self)
+        noteExchange(answer.error);
     if (!self || !answer.value)
         co_return;
     setProjects(std::move(answer.value->projects));
@@ -46,15 +49,18 @@ QCoro::Task<bool> TimeStore::loadToday() {
     const QPointer<TimeStore> self(this);
     const std::optional<QString> owner = ownerKey();
     wx::Outcome<TodayResponse> answer = co_await wx::attempt(client_->send(TodayRequest{}));
+    if (self)
+        noteExchange(answer.error);
     if (!self || ownerKey() != owner || (owner && phase_ != Phase::ready))
         co_return false;
     if (answer.value) {
         applyToday(std::move(*answer.value));
         co_return true;
     }
-    const std::optional<wx::WXError> error = wx::wxErrorOf(answer.error);
-    if (error && error->is<wx::WXError::Offline>())
+    // Out of reach: the screen says so once, in its own words, and no error is added.
+    if (serviceAnswered(answer.error) == false)
         co_return false;
+    const std::optional<wx::WXError> error = wx::wxErrorOf(answer.error);
     if (error && error->is<wx::WXError::Unauthorized>())
         setPhase(Phase::signedOut);
     else
@@ -132,6 +138,7 @@ QCoro::Task<void> TimeStore::replayPass() {
     const wx::Completion replay = co_await wx::attempt(std::move(replayAll));
     if (!self)
         co_return;
+    noteExchange(replay.error);
     replayOwner_.reset();
     if (ownerKey() != owner)
         co_return;
