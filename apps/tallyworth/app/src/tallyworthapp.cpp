@@ -42,6 +42,11 @@ TallyworthApp::TallyworthApp(const std::function<std::unique_ptr<TimeStore>()>& 
     if (!window_.isReady())
         qFatal("the window cannot be loaded: %s", qPrintable(window_.errorString()));
     prepareFirstScreen();
+    // File > Quit and Ctrl+Q (Qt.quit()): the application's quit closes every window and
+    // ends the event loop, the same end as closing the last window. Queued, so that the
+    // menu that asked has closed first.
+    connect(&engine_, &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
+            Qt::QueuedConnection);
 }
 
 void TallyworthApp::prepareFirstScreen() {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using tallyworth::testing::AppFixture;
@@ -200,12 +201,14 @@ TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {
     os::URLHandoff handoff(desktop.path(u"run/Tallyworth.urlhandoff"_s));
     ASSERT_TRUE(handoff.listen());
     fixture.app->answerLaterLaunches(handoff);
-    const auto launch = [&] {
+    // Returns what the launch said on its standard error.
+    const auto launch = [&](const QStringList& arguments = {}) {
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        environment.remove(u"TALLYWORTH_SERVICE_URL"_s);
         second.setProcessEnvironment(environment);
-        second.start(QStringLiteral(TALLYWORTH_PROGRAM), {});
+        second.start(QStringLiteral(TALLYWORTH_PROGRAM), arguments);
         const bool ended =
             wxtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
         if (!ended) {
@@ -214,7 +217,10 @@ TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {
         }
         EXPECT_TRUE(ended) << "the second launch runs on";
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.startsWith(u"tallyworth: Tallyworth is already running"_s)) << said.toStdString();
+        return said;
     };
 
     // No window open: the launch opens one.
@@ -228,10 +234,71 @@ TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {
     QQuickWindow* newest = fixture.openWindow();
     first->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(first));
-    launch();
+    EXPECT_FALSE(launch().contains(u"service address"_s)) << "no address was given";
     ASSERT_TRUE(QTest::qWaitForWindowActive(newest));
     EXPECT_EQ(fixture.app->windows().size(), 2);
+
+    // An address given to the launch is not the running app's: the launch says so.
+    const QString said = launch({u"--service-url"_s, u"http://127.0.0.1:9/"_s});
+    EXPECT_TRUE(said.contains(u"tallyworth: the service address given to this launch is not used"_s))
+        << said.toStdString();
+    EXPECT_EQ(fixture.app->windows().size(), 2);
 }
+
+namespace {
+
+// How a user asks to quit: the File menu's item, or its shortcut.
+struct QuitRequest {
+    const char* name;
+    void (*ask)(QQuickWindow* window);
+};
+
+void PrintTo(const QuitRequest& request, std::ostream* out) { *out << request.name; }
+
+const QuitRequest quitRequests[] = {
+    {"FileMenuItem",
+     [](QQuickWindow* window) {
+         QMetaObject::invokeMethod(window->findChild<QObject*>(u"quitAction"_s), "trigger");
+     }},
+    {"CtrlQ", [](QQuickWindow* window) { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); }},
+};
+
+class Quit : public ::testing::TestWithParam<QuitRequest> {};
+
+} // namespace
+
+// Quit ends the application's event loop, as closing its last window does, with every
+// window closed: the program then returns from main and shuts down in order.
+TEST_P(Quit, EndsTheEventLoopWithEveryWindowClosed) {
+    AppFixture fixture;
+    fixture.signIn();
+    QQuickWindow* first = fixture.openWindow();
+    QQuickWindow* second = fixture.openWindow();
+    punchAction(second); // the menu bar, and with it the Quit action, exists
+    second->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    const QPointer<QQuickWindow> firstWindow(first);
+    bool askedToQuit = false;
+    QTimer::singleShot(0, [&] {
+        GetParam().ask(second);
+        askedToQuit = true;
+    });
+    // A guard only: a quit that works ends the loop at once.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(std::chrono::seconds(30));
+    const int exitCode = QCoreApplication::exec();
+    guard.stop();
+    EXPECT_TRUE(askedToQuit);
+    EXPECT_EQ(exitCode, 0) << "the loop ran on until the guard ended it";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fixture.app->windows().isEmpty());
+    EXPECT_TRUE(firstWindow.isNull() || !firstWindow->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, Quit, ::testing::ValuesIn(quitRequests),
+                         [](const ::testing::TestParamInfo<QuitRequest>& info) { return std::string(info.param.name); });
 
 TEST(TallyworthApp, TheFirstFrameComesBeforeTheMenuBarAndTheStartupCheckInTheSpaceKeptForTheBar) {
     AppFixture fixture;

@@ -77,7 +77,7 @@ TEST_F(SignInScreen, ABlankEmailIsSentAsTypedAndTheServiceErrorShowsUnderTheButt
     EXPECT_EQ(error->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
     EXPECT_EQ(item(u"emailField"_s)->property("text").toString(), u" "_s) << "texts stay";
     EXPECT_EQ(item(u"passwordField"_s)->property("text").toString(), u"wrong"_s);
-    EXPECT_GT(error->y(), item(u"signInButton"_s)->y());
+    EXPECT_GT(wxtest::sceneRect(error).top(), wxtest::sceneRect(item(u"signInButton"_s)).bottom());
 }
 
 TEST_F(SignInScreen, WhileASignInRunsTheButtonSpinsAndIsDisabledButReturnStillSends) {
@@ -155,5 +155,5 @@ TEST(SignInScreenAtStart, AnErrorPresentBeforeTheScreenShowsFromTheStart) {
     auto* error = itemIn(window, u"errorText"_s);
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->property("text").toString(), u"Disk store unavailable: read-only file system"_s);
-    EXPECT_GT(error->y(), itemIn(window, u"signInButton"_s)->y());
+    EXPECT_GT(wxtest::sceneRect(error).top(), wxtest::sceneRect(itemIn(window, u"signInButton"_s)).bottom());
 }
