@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
-#include <atomic>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace os {
@@ -40,16 +38,24 @@ QList<QNetworkCookie> decode(const QByteArray& data) {
     return cookies;
 }
 
-// A missing Secret Service is said once, in words; other failures with their status.
-void reportFailure(const char* what, OSStatus status) {
-    if (status == errSecNotAvailable) {
-        static std::atomic_bool told = false;
-        if (!told.exchange(true))
-            qCWarning(keychainLog).noquote()
-                << "No keychain (Secret Service) is running: sign-in cookies will not be kept across restarts.";
-        return;
+// What the keyring's refusal means for the user, in words.
+QString refusalText(OSStatus status) {
+    switch (status) {
+    case errSecUserCanceled:
+        return u"The keyring prompt was declined"_s;
+    case errSecInteractionNotAllowed:
+        return u"The keyring is locked and was not unlocked"_s;
+    case errSecNotAvailable:
+        return u"No keychain (Secret Service) is running"_s;
+    default:
+        return u"The keyring failed (keychain status %1)"_s.arg(status);
     }
-    qCWarning(keychainLog) << what << "keychain status" << status;
+}
+
+// Statuses about the item, not the keyring: the keyring may still be asked.
+bool isAboutTheItem(OSStatus status) {
+    return status == errSecSuccess || status == errSecItemNotFound || status == errSecDuplicateItem
+           || status == errSecParam;
 }
 
 } // namespace
@@ -60,7 +66,25 @@ KeychainCookieStore::KeychainCookieStore()
 KeychainCookieStore::KeychainCookieStore(QString service, QString account)
     : service_(std::move(service)), account_(std::move(account)) {}
 
+bool KeychainCookieStore::mayAsk() const {
+    return refusal_->load() == errSecSuccess;
+}
+
+void KeychainCookieStore::refuse(const char* what, OSStatus status) const {
+    if (isAboutTheItem(status)) {
+        qCWarning(keychainLog) << what << "keychain status" << status;
+        return;
+    }
+    OSStatus none = errSecSuccess;
+    if (refusal_->compare_exchange_strong(none, status))
+        qCWarning(keychainLog).noquote()
+            << refusalText(status)
+                   + u": sign-in cookies will not be kept across restarts, and the keyring is not asked again until the app restarts."_s;
+}
+
 QList<QNetworkCookie> KeychainCookieStore::loadAll() const {
+    if (!mayAsk())
+        return {};
     SecItemQuery read = itemQuery(service_, account_);
     read.returnData = true;
     read.matchLimit = SecMatchLimit::one;
@@ -68,16 +92,18 @@ QList<QNetworkCookie> KeychainCookieStore::loadAll() const {
     const OSStatus status = SecItemCopyMatching(read, &data);
     if (status != errSecSuccess) {
         if (status != errSecItemNotFound)
-            reportFailure("cannot read the kept cookies,", status);
+            refuse("cannot read the kept cookies,", status);
         return {};
     }
     return decode(data.value_or(QByteArray()));
 }
 
 void KeychainCookieStore::saveAll(const QList<QNetworkCookie>& cookies) const {
+    if (!mayAsk())
+        return;
     const OSStatus removed = SecItemDelete(itemQuery(service_, account_));
     if (removed != errSecSuccess && removed != errSecItemNotFound) {
-        reportFailure("cannot replace the kept cookies,", removed);
+        refuse("cannot replace the kept cookies,", removed);
         return;
     }
     if (cookies.isEmpty())
@@ -86,7 +112,7 @@ void KeychainCookieStore::saveAll(const QList<QNetworkCookie>& cookies) const {
     write.valueData = encode(cookies);
     write.accessible = SecAttrAccessible::afterFirstUnlockThisDeviceOnly;
     if (const OSStatus added = SecItemAdd(write); added != errSecSuccess)
-        reportFailure("cannot keep the cookies,", added);
+        refuse("cannot keep the cookies,", added);
 }
 
 } // namespace os
