@@ -25,6 +25,9 @@ void tell(std::FILE* stream, const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every message of the program, Qt's and the log's included, with one prefix
+    // (QT_MESSAGE_PATTERN still wins).
+    qSetMessagePattern(u"tallyworth: %{if-category}%{category}: %{endif}%{message}"_s);
     // Read before the application object exists: help and a refusal need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -5,7 +5,6 @@
 #include "tallyworth/api/timerequests.h"
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/errortext.h"
-#include "tallyworth/model/serviceanswer.h"
 
 #include "os/userdefaults/userdefaults.h"
 #include "wexfield/core/outcome.h"
@@ -57,10 +56,9 @@ QCoro::Task<bool> TimeStore::loadToday() {
         applyToday(std::move(*answer.value));
         co_return true;
     }
-    // Out of reach: the screen says so once, in its own words, and no error is added.
-    if (serviceAnswered(answer.error) == false)
-        co_return false;
     const std::optional<wx::WXError> error = wx::wxErrorOf(answer.error);
+    if (error && error->is<wx::WXError::Offline>())
+        co_return false;
     if (error && error->is<wx::WXError::Unauthorized>())
         setPhase(Phase::signedOut);
     else

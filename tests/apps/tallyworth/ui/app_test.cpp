@@ -219,7 +219,7 @@ TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         const QString said = QString::fromUtf8(second.readAllStandardError());
         EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
-        EXPECT_TRUE(said.startsWith(u"tallyworth: Tallyworth is already running"_s)) << said.toStdString();
+        EXPECT_TRUE(said.contains(u"tallyworth: Tallyworth is already running"_s)) << said.toStdString();
         return said;
     };
 

@@ -398,6 +398,8 @@ struct Unreachable {
     const char* name;
     void (*breakService)(AppFixture&);
     void (*mendService)(AppFixture&);
+    // The model also shows the failure's own text (an answer came, if not the service's).
+    bool errorTextToo = false;
 };
 
 void PrintTo(const Unreachable& c, std::ostream* out) { *out << c.name; }
@@ -413,7 +415,7 @@ const Unreachable unreachables[] = {
          f.server.planFault(
              PlannedFault::answer(u"api/attendance/today"_s, 200, "<html>Sign in to the Wi-Fi</html>", 100));
      },
-     [](AppFixture& f) { f.server.clearFaults(); }},
+     [](AppFixture& f) { f.server.clearFaults(); }, true},
 };
 
 class UnreachableService : public PunchScreen, public ::testing::WithParamInterface<Unreachable> {};
@@ -430,7 +432,7 @@ TEST_P(UnreachableService, TheBadgeSaysOfflineAndTheScreenSaysOnceWhatIsShownUnt
     EXPECT_TRUE(shown(u"unreachableNote"_s));
     EXPECT_TRUE(text(u"unreachableNote"_s).contains(u"cannot be reached"_s));
     EXPECT_FALSE(shown(u"offlineNote"_s)) << "said once";
-    EXPECT_FALSE(shown(u"errorText"_s));
+    EXPECT_EQ(shown(u"errorText"_s), GetParam().errorTextToo);
     wxtest::screenshot(window, u"punch-unreachable-"_s + QString::fromLatin1(GetParam().name));
 
     GetParam().mendService(fixture);

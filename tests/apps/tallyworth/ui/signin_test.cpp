@@ -65,6 +65,8 @@ TEST_F(SignInScreen, ReturnInThePasswordFieldSignsInAndReturnInTheEmailFieldDoes
 TEST_F(SignInScreen, ABlankEmailIsSentAsTypedAndTheServiceErrorShowsUnderTheButton) {
     type(u"emailField"_s, u" "_s);
     type(u"passwordField"_s, u"wrong"_s);
+    const QRect buttonBefore = wxtest::sceneRect(item(u"signInButton"_s));
+    const QRect fieldBefore = wxtest::sceneRect(item(u"emailField"_s));
     wxtest::click(item(u"signInButton"_s));
     ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().lastError().has_value(); }));
     fixture.waitUntilIdle();
@@ -78,6 +80,8 @@ TEST_F(SignInScreen, ABlankEmailIsSentAsTypedAndTheServiceErrorShowsUnderTheButt
     EXPECT_EQ(item(u"emailField"_s)->property("text").toString(), u" "_s) << "texts stay";
     EXPECT_EQ(item(u"passwordField"_s)->property("text").toString(), u"wrong"_s);
     EXPECT_GT(wxtest::sceneRect(error).top(), wxtest::sceneRect(item(u"signInButton"_s)).bottom());
+    EXPECT_EQ(wxtest::sceneRect(item(u"signInButton"_s)), buttonBefore) << "the form stays where it was";
+    EXPECT_EQ(wxtest::sceneRect(item(u"emailField"_s)), fieldBefore);
 }
 
 TEST_F(SignInScreen, WhileASignInRunsTheButtonSpinsAndIsDisabledButReturnStillSends) {
