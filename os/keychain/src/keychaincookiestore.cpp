@@ -70,7 +70,7 @@ bool KeychainCookieStore::mayAsk() const {
     return refusal_->load() == errSecSuccess;
 }
 
-void KeychainCookieStore::refuse(const char* what, OSStatus status) const {
+void KeychainCookieStore::reportFailure(const char* what, OSStatus status) const {
     if (isAboutTheItem(status)) {
         qCWarning(keychainLog) << what << "keychain status" << status;
         return;
@@ -79,7 +79,8 @@ void KeychainCookieStore::refuse(const char* what, OSStatus status) const {
     if (refusal_->compare_exchange_strong(none, status))
         qCWarning(keychainLog).noquote()
             << refusalText(status)
-                   + u": sign-in cookies will not be kept across restarts, and the keyring is not asked again until the app restarts."_s;
+                   + u": sign-in cookies will not be kept across restarts, and the keyring is not "
+                     "asked again until the app restarts."_s;
 }
 
 QList<QNetworkCookie> KeychainCookieStore::loadAll() const {
@@ -92,7 +93,7 @@ QList<QNetworkCookie> KeychainCookieStore::loadAll() const {
     const OSStatus status = SecItemCopyMatching(read, &data);
     if (status != errSecSuccess) {
         if (status != errSecItemNotFound)
-            refuse("cannot read the kept cookies,", status);
+            reportFailure("cannot read the kept cookies,", status);
         return {};
     }
     return decode(data.value_or(QByteArray()));
@@ -103,7 +104,7 @@ void KeychainCookieStore::saveAll(const QList<QNetworkCookie>& cookies) const {
         return;
     const OSStatus removed = SecItemDelete(itemQuery(service_, account_));
     if (removed != errSecSuccess && removed != errSecItemNotFound) {
-        refuse("cannot replace the kept cookies,", removed);
+        reportFailure("cannot replace the kept cookies,", removed);
         return;
     }
     if (cookies.isEmpty())
@@ -112,7 +113,7 @@ void KeychainCookieStore::saveAll(const QList<QNetworkCookie>& cookies) const {
     write.valueData = encode(cookies);
     write.accessible = SecAttrAccessible::afterFirstUnlockThisDeviceOnly;
     if (const OSStatus added = SecItemAdd(write); added != errSecSuccess)
-        refuse("cannot keep the cookies,", added);
+        reportFailure("cannot keep the cookies,", added);
 }
 
 } // namespace os

@@ -13,8 +13,8 @@ std::optional<bool> serviceAnswered(const std::exception_ptr& error) {
     using E = wx::WXError;
     if (wxError->is<E::Http>() || wxError->is<E::Unauthorized>())
         return true;
-    if (wxError->is<E::Offline>() || wxError->is<E::Transport>() || wxError->is<E::Decoding>()
-        || wxError->is<E::RetriesExhausted>())
+    if (wxError->is<E::Offline>() || wxError->is<E::Transport>() || wxError->is<E::Decoding>() ||
+        wxError->is<E::RetriesExhausted>())
         return false;
     return std::nullopt;
 }

@@ -3,7 +3,6 @@
 
 #include "wexfield/core/wxerror.h"
 
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -19,17 +18,21 @@ struct Case {
     std::optional<bool> answered;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ServiceAnswered : public ::testing::TestWithParam<Case> {};
 
 const Case cases[] = {
     {"Success", nullptr, true},
-    {"Conflict", std::make_exception_ptr(WXError::http(409, QByteArray(R"({"error":"no"})"))), true},
+    {"Conflict", std::make_exception_ptr(WXError::http(409, QByteArray(R"({"error":"no"})"))),
+     true},
     {"BadRequest400", std::make_exception_ptr(WXError::http(400, std::nullopt)), true},
     {"SessionRefused", std::make_exception_ptr(WXError::unauthorized()), true},
     {"NoConnection", std::make_exception_ptr(WXError::offline()), false},
-    {"TransportFailure", std::make_exception_ptr(WXError::transport(u"Non-HTTP response"_s)), false},
+    {"TransportFailure", std::make_exception_ptr(WXError::transport(u"Non-HTTP response"_s)),
+     false},
     {"NotTheServicesJSON", std::make_exception_ptr(WXError::decoding(u"not JSON"_s)), false},
     {"RetriesExhausted", std::make_exception_ptr(WXError::retriesExhausted(503)), false},
     {"Cancelled", std::make_exception_ptr(WXError::cancelled()), std::nullopt},
@@ -44,4 +47,6 @@ TEST_P(ServiceAnswered, TellsAnAnswerFromAServiceOutOfReach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ServiceAnswered, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -22,22 +22,29 @@ struct Screen {
     QStringList keptInside;
 };
 
-void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
+void PrintTo(const Screen& screen, std::ostream* out) {
+    *out << screen.name;
+}
 
 QString longRefusal() {
     QString text;
     for (int sentence = 0; text.size() < 4000; ++sentence)
-        text += u"Refusal sentence %1 explains at some length why the service said no. "_s.arg(sentence);
+        text += u"Refusal sentence %1 explains at some length why the service said no. "_s.arg(
+            sentence);
     return text.left(4000);
 }
 
 const Screen screens[] = {
-    {"SignIn", false, u"api/login"_s,
+    {"SignIn",
+     false,
+     u"api/login"_s,
      [](AppFixture& fixture, QQuickWindow*) {
          wxtest::run(fixture.store().signIn(fixture.user().email, fixture.user().password));
      },
      {u"signInButton"_s, u"passwordField"_s, u"messageArea"_s}},
-    {"Punch", true, u"api/attendance/clock-in"_s,
+    {"Punch",
+     true,
+     u"api/attendance/clock-in"_s,
      [](AppFixture& fixture, QQuickWindow*) {
          fixture.store().setSelectedProjectID(fixture.store().projects().front().id);
          fixture.store().setTask(u"Standup"_s);
@@ -54,7 +61,9 @@ protected:
         int height;
         bool operator==(const Limits&) const = default;
     };
-    Limits limits() const { return {window->minimumSize(), window->maximumSize(), window->height()}; }
+    Limits limits() const {
+        return {window->minimumSize(), window->maximumSize(), window->height()};
+    }
 
     void SetUp() override {
         if (GetParam().signedIn)
@@ -109,4 +118,6 @@ TEST_P(LongMessage, LeavesTheWindowsLimitsAndHeightAndScrollsWithinItsArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScreens, LongMessage, ::testing::ValuesIn(screens),
-                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Screen>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -24,7 +24,8 @@ protected:
         wxtest::run(fixture.store().clockIn());
         ASSERT_TRUE(fixture.store().isClockedIn());
         ASSERT_TRUE(fixture.store().openPunch());
-        clockIn = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(fixture.store().openPunch()->clockIn * 1000)));
+        clockIn = QDateTime::fromMSecsSinceEpoch(
+            qint64(std::llround(fixture.store().openPunch()->clockIn * 1000)));
         screen.setClock([this] { return now; });
         screen.setStore(&fixture.store());
     }
@@ -55,15 +56,23 @@ TEST_F(RunningClock, EachTickShowsTheTimeSinceTheClockInAndAimsAtItsNextWholeSec
         std::chrono::milliseconds nextTick;
     };
     const Sample samples[] = {
-        {0, 0, 1000ms},        {1, 0, 999ms},          {999, 0, 1ms},
-        {1000, 1, 1000ms},     {1001, 1, 999ms},       {1250, 1, 750ms},
-        {59'999, 59, 1ms},     {60'000, 60, 1000ms},   {3'599'500, 3599, 500ms},
+        {0, 0, 1000ms},
+        {1, 0, 999ms},
+        {999, 0, 1ms},
+        {1000, 1, 1000ms},
+        {1001, 1, 999ms},
+        {1250, 1, 750ms},
+        {59'999, 59, 1ms},
+        {60'000, 60, 1000ms},
+        {3'599'500, 3599, 500ms},
         {3'600'000, 3600, 1000ms},
     };
     for (const Sample& sample : samples) {
-        EXPECT_EQ(tickAt(sample.sinceClockIn), shownAfter(sample.shownSeconds)) << sample.sinceClockIn << " ms";
+        EXPECT_EQ(tickAt(sample.sinceClockIn), shownAfter(sample.shownSeconds))
+            << sample.sinceClockIn << " ms";
         EXPECT_EQ(screen.untilNextSecond(), sample.nextTick) << sample.sinceClockIn << " ms";
-        EXPECT_EQ(screen.nextTick(), sample.nextTick) << "the timer is set for it at " << sample.sinceClockIn << " ms";
+        EXPECT_EQ(screen.nextTick(), sample.nextTick)
+            << "the timer is set for it at " << sample.sinceClockIn << " ms";
     }
 }
 
@@ -78,7 +87,8 @@ TEST_F(RunningClock, TicksThatComeLateOrEarlyNeitherHoldNorSkipASecond) {
         at += screen.nextTick().value_or(0ms).count() + lateness[i % std::size(lateness)];
         const QString text = tickAt(at);
         // On the second or just after it; an early tick just before it.
-        EXPECT_TRUE(at % 1000 <= 40 || at % 1000 >= 999) << "a tick " << at % 1000 << " ms into a second";
+        EXPECT_TRUE(at % 1000 <= 40 || at % 1000 >= 999)
+            << "a tick " << at % 1000 << " ms into a second";
         if (text != shown.back())
             shown.append(text);
     }

@@ -32,14 +32,16 @@ public:
     const QString& account() const { return account_; }
 
 private:
-    // Whether the keyring may be asked; after a refusal, false and said once.
+    // Whether the keyring may be asked: not after it refused.
     bool mayAsk() const;
-    void refuse(const char* what, OSStatus status) const;
+    // Logs a failure; a refusal of the keyring is remembered and said once, in words.
+    void reportFailure(const char* what, OSStatus status) const;
 
     QString service_;
     QString account_;
     // The keyring's refusal, errSecSuccess while there was none; shared by copies.
-    std::shared_ptr<std::atomic<OSStatus>> refusal_ = std::make_shared<std::atomic<OSStatus>>(errSecSuccess);
+    std::shared_ptr<std::atomic<OSStatus>> refusal_ =
+        std::make_shared<std::atomic<OSStatus>>(errSecSuccess);
 };
 
 } // namespace os
