@@ -166,6 +166,21 @@ TEST(TallyworthApp, MenusShowEachItemsShortcutAsDesktopMenusDo) {
     }
 }
 
+TEST(TallyworthApp, AltAndEachMenusUnderlinedLetterOpensIt) {
+    AppFixture fixture;
+    QQuickWindow* window = fixture.openWindow();
+    for (const auto& [index, key] : {std::pair{0, Qt::Key_F}, std::pair{1, Qt::Key_S}}) {
+        QQuickItem* entry = menuBarEntry(window, index);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, key, Qt::AltModifier);
+        EXPECT_TRUE(wxtest::waitUntil([&] { return menuOf(entry)->property("opened").toBool(); }))
+            << "menu " << index;
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(wxtest::waitUntil([&] { return !menuOf(entry)->property("visible").toBool(); }));
+    }
+}
+
 TEST(TallyworthApp, EscapeClosesAMenuAndLeavesTheMenuBarAsItWas) {
     AppFixture fixture;
     QQuickWindow* window = fixture.openWindow();
