@@ -1,12 +1,11 @@
-// Tallyworth: the desktop time clock.
-#include "tallyworth/app/serviceurloption.h"
+// The desktop time clock's program.
+#include "tallyworth/app/commandline.h"
 #include "tallyworth/app/tallyworthapp.h"
 #include "tallyworth/model/defaultclient.h"
 
 #include "os/webauth/urlhandoff.h"
 #include "wexfield/ui/desktopstyle.h"
 
-#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -17,23 +16,40 @@ Q_IMPORT_QML_PLUGIN(Tallyworth_UIPlugin)
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+void tell(std::FILE* stream, const QString& text) {
+    std::fprintf(stream, "%s\n", qUtf8Printable(text));
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Every message of the program, Qt's and the log's included, with one prefix
+    // (QT_MESSAGE_PATTERN still wins).
+    qSetMessagePattern(u"tallyworth: %{if-category}%{category}: %{endif}%{message}"_s);
+    // Read before the application object exists: help and a refusal need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const tallyworth::CommandLine command =
+        tallyworth::readCommandLine(arguments, QProcessEnvironment::systemEnvironment());
+    if (command.exitCode) {
+        tell(*command.exitCode == 0 ? stdout : stderr, command.output);
+        return *command.exitCode;
+    }
+    const tallyworth::ServiceURLChoice& service = command.service;
+
     QGuiApplication application(argc, argv);
     // The preferences file: $XDG_CONFIG_HOME/Tallyworth/Tallyworth.conf.
     QGuiApplication::setOrganizationName(u"Tallyworth"_s);
     QGuiApplication::setApplicationName(u"Tallyworth"_s);
     QGuiApplication::setApplicationDisplayName(u"Tallyworth"_s);
     QGuiApplication::setDesktopFileName(u"tallyworth"_s);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(u"Tallyworth, a time clock: clock in and out, online or offline."_s);
-    parser.addHelpOption();
-    tallyworth::addServiceURLOption(parser);
-    parser.process(application);
-    const tallyworth::ServiceURLChoice service =
-        tallyworth::chooseServiceURL(parser, QProcessEnvironment::systemEnvironment());
-    if (service.refusal) {
-        std::fprintf(stderr, "tallyworth: %s\n", qUtf8Printable(*service.refusal));
+    const tallyworth::RemainingArguments remaining =
+        tallyworth::readRemainingArguments(QGuiApplication::arguments());
+    if (remaining.refusal) {
+        tell(stderr, *remaining.refusal);
         return 2;
     }
     wx::ui::useDesktopStyle();
@@ -43,11 +59,21 @@ int main(int argc, char** argv) {
     os::URLHandoff& handoff = os::URLHandoff::shared();
     if (!handoff.listen()) {
         // Only the positional arguments: an option's value (a service URL) is no request.
-        const QStringList request = QStringList{QGuiApplication::arguments().constFirst()} + parser.positionalArguments();
-        if (os::URLHandoff::forwardToRunningInstance(handoff.serverName(), os::URLHandoff::urlsInArguments(request)))
+        const QStringList request =
+            QStringList{QGuiApplication::arguments().constFirst()} + remaining.positionalArguments;
+        if (os::URLHandoff::forwardToRunningInstance(handoff.serverName(),
+                                                     os::URLHandoff::urlsInArguments(request))) {
+            tell(stderr, tallyworth::programMessage(u"Tallyworth is already running; "
+                                                    "its window comes forward."_s));
+            // The running app keeps the address it started with.
+            if (service.url)
+                tell(stderr, tallyworth::programMessage(
+                                 u"the service address given to this launch is not used: "
+                                 "it applies only when Tallyworth is not running yet."_s));
             return 0;
-        qWarning("tallyworth: no running instance answers on %s; starting on its own",
-                 qPrintable(handoff.serverName()));
+        }
+        tell(stderr, tallyworth::programMessage(u"no running instance answers on %1; starting on its own"_s
+                                                    .arg(handoff.serverName())));
     }
 
     // The one model is made before any window exists.

@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
-#include <atomic>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace os {
@@ -40,16 +38,24 @@ QList<QNetworkCookie> decode(const QByteArray& data) {
     return cookies;
 }
 
-// A missing Secret Service is said once, in words; other failures with their status.
-void reportFailure(const char* what, OSStatus status) {
-    if (status == errSecNotAvailable) {
-        static std::atomic_bool told = false;
-        if (!told.exchange(true))
-            qCWarning(keychainLog).noquote()
-                << "No keychain (Secret Service) is running: sign-in cookies will not be kept across restarts.";
-        return;
+// What the keyring's refusal means for the user, in words.
+QString refusalText(OSStatus status) {
+    switch (status) {
+    case errSecUserCanceled:
+        return u"The keyring prompt was declined"_s;
+    case errSecInteractionNotAllowed:
+        return u"The keyring is locked and was not unlocked"_s;
+    case errSecNotAvailable:
+        return u"No keychain (Secret Service) is running"_s;
+    default:
+        return u"The keyring failed (keychain status %1)"_s.arg(status);
     }
-    qCWarning(keychainLog) << what << "keychain status" << status;
+}
+
+// Statuses about the item, not the keyring: the keyring may still be asked.
+bool isAboutTheItem(OSStatus status) {
+    return status == errSecSuccess || status == errSecItemNotFound || status == errSecDuplicateItem
+           || status == errSecParam;
 }
 
 } // namespace
@@ -60,7 +66,26 @@ KeychainCookieStore::KeychainCookieStore()
 KeychainCookieStore::KeychainCookieStore(QString service, QString account)
     : service_(std::move(service)), account_(std::move(account)) {}
 
+bool KeychainCookieStore::mayAsk() const {
+    return refusal_->load() == errSecSuccess;
+}
+
+void KeychainCookieStore::reportFailure(const char* what, OSStatus status) const {
+    if (isAboutTheItem(status)) {
+        qCWarning(keychainLog) << what << "keychain status" << status;
+        return;
+    }
+    OSStatus none = errSecSuccess;
+    if (refusal_->compare_exchange_strong(none, status))
+        qCWarning(keychainLog).noquote()
+            << refusalText(status)
+                   + u": sign-in cookies will not be kept across restarts, and the keyring is not "
+                     "asked again until the app restarts."_s;
+}
+
 QList<QNetworkCookie> KeychainCookieStore::loadAll() const {
+    if (!mayAsk())
+        return {};
     SecItemQuery read = itemQuery(service_, account_);
     read.returnData = true;
     read.matchLimit = SecMatchLimit::one;
@@ -75,6 +100,8 @@ QList<QNetworkCookie> KeychainCookieStore::loadAll() const {
 }
 
 void KeychainCookieStore::saveAll(const QList<QNetworkCookie>& cookies) const {
+    if (!mayAsk())
+        return;
     const OSStatus removed = SecItemDelete(itemQuery(service_, account_));
     if (removed != errSecSuccess && removed != errSecItemNotFound) {
         reportFailure("cannot replace the kept cookies,", removed);

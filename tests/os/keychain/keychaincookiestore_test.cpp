@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -110,4 +111,66 @@ TEST_F(KeychainCookieStoreTest, TheSharedCookieStoreKeepsPersistentCookiesAcross
     shared.deleteCookie(cookie("fromLastRun", "1", u"a.test"_s));
     ASSERT_TRUE(shared.waitForPersistence(std::chrono::seconds(10)));
     EXPECT_EQ(names(sharedItem.loadAll()), QList<QByteArray>{"persistent"});
+}
+
+namespace {
+
+// Puts a prompter on the private bus that counts its starts and fails, as one without a
+// display does; returns the file that counts them. The bus reads its service files again
+// before this returns.
+QString installCountingPrompter() {
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString log = data + u"/prompts"_s;
+    const QString script = data + u"/prompter.sh"_s;
+    QDir().mkpath(data + u"/dbus-1/services"_s);
+    QFile program(script);
+    EXPECT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\necho asked >> '" + log.toUtf8() + "'\nexit 1\n");
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile service(data + u"/dbus-1/services/org.gnome.keyring.SystemPrompter.service"_s);
+    EXPECT_TRUE(service.open(QIODevice::WriteOnly));
+    service.write("[D-BUS Service]\nName=org.gnome.keyring.SystemPrompter\nExec=" + script.toUtf8() + "\n");
+    service.close();
+    QProcess reload;
+    reload.start(u"dbus-send"_s, {u"--session"_s, u"--print-reply"_s, u"--dest=org.freedesktop.DBus"_s,
+                                  u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus.ReloadConfig"_s});
+    EXPECT_TRUE(reload.waitForFinished(30'000) && reload.exitCode() == 0) << reload.readAllStandardError().toStdString();
+    return log;
+}
+
+qsizetype promptsCounted(const QString& log) {
+    QFile file(log);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().count("asked") : 0;
+}
+
+QStringList keychainWarnings;
+
+void collectKeychainWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && context.category == QByteArrayView("os.keychain"))
+        keychainWarnings.append(message);
+}
+
+} // namespace
+
+TEST_F(KeychainCookieStoreTest, AFailedUnlockPromptIsAskedOnceInARunAndTheMessageSaysTheKeyringIsLocked) {
+    const QString prompts = installCountingPrompter();
+    store.saveAll({cookie("a", "1", u"a.test"_s)});
+    ASSERT_EQ(promptsCounted(prompts), 0) << "an unlocked keyring asks nothing";
+    ASSERT_TRUE(wxtest::lockSecretService());
+
+    keychainWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectKeychainWarning);
+    EXPECT_TRUE(store.loadAll().isEmpty());
+    const KeychainCookieStore copy = store; // the persistence holds a copy
+    copy.saveAll({cookie("b", "2", u"a.test"_s)});
+    store.saveAll({cookie("c", "3", u"a.test"_s)});
+    EXPECT_TRUE(copy.loadAll().isEmpty());
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(promptsCounted(prompts), 1) << "the prompt came once";
+    ASSERT_EQ(keychainWarnings.size(), 1) << keychainWarnings.join(u'\n').toStdString();
+    EXPECT_TRUE(keychainWarnings.front().startsWith(u"The keyring is locked and was not unlocked"_s))
+        << keychainWarnings.front().toStdString();
+    EXPECT_FALSE(keychainWarnings.front().contains(u"No keychain"_s));
 }

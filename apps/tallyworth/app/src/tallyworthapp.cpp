@@ -42,6 +42,9 @@ TallyworthApp::TallyworthApp(const std::function<std::unique_ptr<TimeStore>()>& 
     if (!window_.isReady())
         qFatal("the window cannot be loaded: %s", qPrintable(window_.errorString()));
     prepareFirstScreen();
+    // File > Quit and Ctrl+Q (Qt.quit()). Queued, so that the menu or the key that asked
+    // is done with first.
+    connect(&engine_, &QQmlEngine::quit, this, &TallyworthApp::quit, Qt::QueuedConnection);
 }
 
 void TallyworthApp::prepareFirstScreen() {
@@ -87,6 +90,14 @@ QQuickWindow* TallyworthApp::openWindow() {
     windows_.append(window);
     window->show();
     return window;
+}
+
+void TallyworthApp::quit() {
+    // The same end as closing the last window: every window closes, then the event loop
+    // ends and the program leaves main in order.
+    for (QQuickWindow* window : windows())
+        window->close();
+    QCoreApplication::exit(0);
 }
 
 void TallyworthApp::bringForward() {

@@ -5,6 +5,7 @@
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/defaultclient.h"
 #include "tallyworth/model/errortext.h"
+#include "tallyworth/model/serviceanswer.h"
 #include "tallyworth/model/sessionboundexecutor.h"
 #include "tallyworth/model/timedatabase.h"
 #include "tallyworth/model/timemutationexecutor.h"
@@ -144,6 +145,10 @@ void TimeStore::setNetworkState(wx::NetworkState state) {
 }
 void TimeStore::setLastError(std::optional<QString> text) {
     assign(lastError_, std::move(text), &TimeStore::lastErrorChanged);
+}
+void TimeStore::noteExchange(const std::exception_ptr& error) {
+    if (const std::optional<bool> reached = serviceAnswered(error))
+        assign(serviceReachable_, *reached, &TimeStore::serviceReachableChanged);
 }
 void TimeStore::setBusy(bool busy) {
     assign(isBusy_, busy, &TimeStore::isBusyChanged);

@@ -82,6 +82,7 @@ QCoro::Task<void> TimeStore::performPunch(Request request, PressedPunch pressed)
     // The model gone meanwhile (the app quit): the punch in flight is queued at the next start.
     if (!self)
         co_return;
+    noteExchange(answer.error);
     if (answer.value)
         learnServiceTime(answer.value->punch, direction, sentAt);
 
@@ -130,6 +131,7 @@ QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, std::optiona
     wx::Outcome<TodayResponse> today = co_await wx::attempt(client_->send(TodayRequest{}));
     if (!self)
         co_return;
+    noteExchange(today.error);
     const bool sameSession = phase_ == Phase::ready && ownerKey() == owner;
     // Each outcome is kept before the punch stops being in flight: an app ended in between
     // queues it once more at its next start, which the service answers as a duplicate.

@@ -23,6 +23,7 @@ QCoro::Task<void> TimeStore::bootstrap(std::stop_token stop) {
     wx::Outcome<MeResponse> answer = co_await wx::attempt(client_->send(MeRequest{}, stop));
     if (!self)
         co_return;
+    noteExchange(answer.error);
     if (answer.value) {
         setUser(answer.value->user);
         setPhase(Phase::ready);
@@ -49,6 +50,7 @@ QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
         co_await wx::attempt(client_->send(LoginRequest{email, password}));
     if (!self)
         co_return;
+    noteExchange(answer.error);
     if (answer.value) {
         setUser(answer.value->user);
         persistProfile(answer.value->user);
@@ -84,6 +86,8 @@ QCoro::Task<void> TimeStore::signOut() {
     setOpenPunch(std::nullopt);
     setProjects({});
     setPhase(Phase::signedOut);
+    // The punch screen's last error is no concern of the sign-in screen.
+    setLastError(std::nullopt);
     // The punches stay queued for their owner, out of sight of whoever signs in next.
     refreshQueuedCount();
     retryTimer_.stop();

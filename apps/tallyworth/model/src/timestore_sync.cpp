@@ -24,6 +24,8 @@ namespace tallyworth {
 QCoro::Task<void> TimeStore::refreshProjects() {
     const QPointer<TimeStore> self(this);
     wx::Outcome<ProjectsResponse> answer = co_await wx::attempt(client_->send(ProjectsRequest{}));
+    if (self)
+        noteExchange(answer.error);
     if (!self || !answer.value)
         co_return;
     setProjects(std::move(answer.value->projects));
@@ -46,6 +48,8 @@ QCoro::Task<bool> TimeStore::loadToday() {
     const QPointer<TimeStore> self(this);
     const std::optional<QString> owner = ownerKey();
     wx::Outcome<TodayResponse> answer = co_await wx::attempt(client_->send(TodayRequest{}));
+    if (self)
+        noteExchange(answer.error);
     if (!self || ownerKey() != owner || (owner && phase_ != Phase::ready))
         co_return false;
     if (answer.value) {
@@ -135,6 +139,7 @@ QCoro::Task<bool> TimeStore::replayPass() {
     const wx::Completion replay = co_await wx::attempt(std::move(replayAll));
     if (!self)
         co_return false;
+    noteExchange(replay.error);
     replayOwner_.reset();
     if (ownerKey() != owner)
         co_return false;

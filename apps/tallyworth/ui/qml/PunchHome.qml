@@ -5,8 +5,8 @@ import Wexfield.UI
 import Tallyworth.UI
 
 // The punch screen: who is signed in and the sync state, the running clock, the project
-// form or the open punch, the punch button, notes, today's totals and the last error;
-// "Sign Out" in the toolbar.
+// form or the open punch, the punch button, today's totals, and under them the notes and
+// the last error in a bounded area that scrolls; "Sign Out" in the toolbar.
 Page {
     id: page
     objectName: "punchHome"
@@ -91,27 +91,35 @@ Page {
             Accessible.description: command.accessibilityHint
             onClicked: command.trigger()
         }
-        PunchNotes {
-            Layout.fillWidth: true
-            store: page.store
-            screen: punchScreen
-            availableWidth: stack.width
-        }
         TodayTotals {
             objectName: "summary"
             Layout.alignment: Qt.AlignHCenter
             store: page.store
             screen: punchScreen
         }
-        WXText {
-            objectName: "errorText"
-            Layout.fillWidth: true
-            visible: page.store.lastError !== undefined
-            text: visible ? page.store.lastError : ""
-            textStyle: WXTextStyle.Callout
-            color: WXColors.red
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+        // Two lines of notes are kept; more scroll unless the window has room to spare.
+        MessageArea {
+            id: messages
+            objectName: "messageArea"
+            reservedHeight: 64
+            spacing: 16
+
+            PunchNotes {
+                Layout.fillWidth: true
+                store: page.store
+                screen: punchScreen
+                availableWidth: messages.messageWidth
+            }
+            WXText {
+                objectName: "errorText"
+                Layout.fillWidth: true
+                visible: page.store.lastError !== undefined
+                text: visible ? page.store.lastError : ""
+                textStyle: WXTextStyle.Callout
+                color: WXColors.red
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
         }
 
         // Takes the rest of the height.

@@ -3,9 +3,9 @@ import QtQuick.Layouts
 import Wexfield.UI
 import Tallyworth.UI
 
-// The notes under the punch button: offline, punches still waiting to sync, and punches
-// the service refused (never sent again, so never shown as waiting).
-// Hidden as a whole when neither applies, so it takes no room in the page's column.
+// The notes of the punch screen: offline, the time service out of reach, punches still
+// waiting to sync, and punches the service refused (never sent again, so never shown as
+// waiting). Hidden as a whole when none applies.
 ColumnLayout {
     id: notes
 
@@ -15,7 +15,8 @@ ColumnLayout {
     // would grow with an unwrapped text.
     required property real availableWidth
 
-    visible: !store.isOnline || store.queuedCount > 0 || store.refusedCount > 0
+    visible: !store.isOnline || !store.serviceReachable || store.queuedCount > 0
+             || store.refusedCount > 0
     spacing: 16
 
     WXLabel {
@@ -25,6 +26,17 @@ ColumnLayout {
         visible: !notes.store.isOnline
         symbol: "wifi.slash"
         text: qsTr("Offline — punches are stamped now on this device and sync automatically when you're back online.")
+        textStyle: WXTextStyle.Footnote
+        color: WXColors.secondary
+    }
+    // Said only while the device is online: offline, the note above says it all.
+    WXLabel {
+        objectName: "unreachableNote"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: notes.availableWidth
+        visible: notes.store.isOnline && !notes.store.serviceReachable
+        symbol: "icloud.slash"
+        text: qsTr("The time service cannot be reached. What you see is the last known state.")
         textStyle: WXTextStyle.Footnote
         color: WXColors.secondary
     }

@@ -4,7 +4,8 @@ import Wexfield.UI
 import Tallyworth.UI
 
 // The time worked today and whether the user is on shift. The clock's text follows the
-// model at once (a punch, a refresh of today) and counts once a second while clocked in.
+// model at once (a punch, a refresh of today) and, while clocked in, the screen's ticks at
+// each whole second of the worked time.
 // Its digits are of equal width whatever the font, so a tick changes one text and
 // lays out nothing else.
 ColumnLayout {
@@ -16,15 +17,6 @@ ColumnLayout {
     spacing: 8
     Accessible.role: Accessible.StaticText
     Accessible.name: worked.text + ", " + shift.text
-
-    Timer {
-        objectName: "clockTimer"
-        interval: 1000
-        repeat: true
-        // Clocked out, the worked time changes only with the model, which announces it.
-        running: clock.store.isClockedIn
-        onTriggered: clock.screen.tick()
-    }
 
     WXMonospacedDigits {
         id: worked

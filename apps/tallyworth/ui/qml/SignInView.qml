@@ -11,7 +11,8 @@ Item {
 
     readonly property TimeStore store: AppEnvironment.store
 
-    // The frame's minimum width; the error text wraps within it rather than widening it.
+    // The frame's minimum width; the error text wraps within it rather than widening it,
+    // and scrolls within its area rather than lengthening it.
     implicitWidth: 360
     implicitHeight: Math.max(440, stack.implicitHeight + 48)
 
@@ -82,17 +83,24 @@ Item {
             enabled: form.canSubmit
             onClicked: form.submit()
         }
-        WXText {
-            objectName: "errorText"
+        // Its room is kept while there is no error, so that the form stays where it is
+        // when one comes; a long one scrolls.
+        MessageArea {
+            objectName: "messageArea"
             Layout.alignment: Qt.AlignHCenter
-            Layout.fillWidth: true
             Layout.maximumWidth: 360
-            visible: view.store !== null && view.store.lastError !== undefined
-            text: visible ? view.store.lastError : ""
-            textStyle: WXTextStyle.Callout
-            color: WXColors.red
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            reservedHeight: 64
+
+            WXText {
+                objectName: "errorText"
+                Layout.fillWidth: true
+                visible: view.store !== null && view.store.lastError !== undefined
+                text: visible ? view.store.lastError : ""
+                textStyle: WXTextStyle.Callout
+                color: WXColors.red
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
         }
     }
 }

@@ -28,6 +28,7 @@ MenuBar {
         }
         MenuSeparator {}
         Action {
+            objectName: "quitAction"
             text: qsTr("&Quit")
             shortcut: "Ctrl+Q"
             onTriggered: Qt.quit()
@@ -35,7 +36,7 @@ MenuBar {
     }
     WXMenu {
         objectName: "shiftMenu"
-        title: qsTr("Shift")
+        title: qsTr("&Shift")
         Action {
             objectName: "punchAction"
             text: bar.command.title

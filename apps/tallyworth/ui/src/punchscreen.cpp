@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <cmath>
+
 #include <utility>
 
 namespace tallyworth::ui {
@@ -18,9 +20,23 @@ namespace {
 // The punch screen's own localisation context, shared with its QML.
 QString screenText(const char* text) { return QCoreApplication::translate("PunchHome", text); }
 
+// Seconds to the millisecond: the difference of two instants near 2^31 s carries noise
+// below that, which would put a whole second just short of itself.
+double toTheMillisecond(double seconds) { return std::round(seconds * 1000) / 1000; }
+
 } // namespace
 
-PunchScreen::PunchScreen(QObject* parent) : QObject(parent) {}
+PunchScreen::PunchScreen(QObject* parent) : QObject(parent) {
+    // Precise: a coarse timer may fire early, before the second it aims at.
+    ticker_.setSingleShot(true);
+    ticker_.setTimerType(Qt::PreciseTimer);
+    connect(&ticker_, &QTimer::timeout, this, &PunchScreen::tick);
+}
+
+void PunchScreen::setClock(Clock clock) {
+    clock_ = std::move(clock);
+    tick();
+}
 
 void PunchScreen::setStore(TimeStore* store) {
     if (store == store_)
@@ -32,6 +48,7 @@ void PunchScreen::setStore(TimeStore* store) {
     if (store) {
         const std::pair<void (TimeStore::*)(), void (PunchScreen::*)()> forwards[] = {
             {&TimeStore::networkStateChanged, &PunchScreen::syncStateChanged},
+            {&TimeStore::serviceReachableChanged, &PunchScreen::syncStateChanged},
             {&TimeStore::queuedCountChanged, &PunchScreen::syncStateChanged},
             {&TimeStore::queuedCountChanged, &PunchScreen::queuedNoteChanged},
             {&TimeStore::refusedCountChanged, &PunchScreen::refusedNoteChanged},
@@ -41,6 +58,7 @@ void PunchScreen::setStore(TimeStore* store) {
         for (const auto& [from, to] : forwards)
             connections_.append(connect(store, from, this, to));
         connections_.append(connect(store, &TimeStore::workedTodayChanged, this, &PunchScreen::tick));
+        connections_.append(connect(store, &TimeStore::isClockedInChanged, this, &PunchScreen::tick));
     }
     Q_EMIT storeChanged();
     for (auto changed : {&PunchScreen::syncStateChanged, &PunchScreen::queuedNoteChanged, &PunchScreen::refusedNoteChanged,
@@ -53,7 +71,8 @@ QString PunchScreen::syncState() const {
     using wx::ui::SyncState;
     if (!store_)
         return wx::rawText(SyncState::synced);
-    if (!store_->isOnline())
+    // A service that did not answer the last exchange leaves nothing known to be synced.
+    if (!store_->isOnline() || !store_->serviceReachable())
         return wx::rawText(SyncState::offline);
     return wx::rawText(store_->queuedCount() > 0 ? SyncState::pending : SyncState::synced);
 }
@@ -80,12 +99,29 @@ QString PunchScreen::openPunchSince() const {
 }
 
 QString PunchScreen::workedString(const QDateTime& now) const {
-    return workedClockText(store_ ? store_->workedToday(now) : 0);
+    return workedClockText(store_ ? toTheMillisecond(store_->workedToday(now)) : 0);
 }
 
 void PunchScreen::tick() {
-    now_ = QDateTime::currentDateTime();
+    now_ = clock_();
     Q_EMIT workedClockChanged();
+    // Clocked out, the worked time changes only with the model, which announces it.
+    if (store_ && store_->isClockedIn())
+        ticker_.start(untilNextSecond());
+    else
+        ticker_.stop();
+}
+
+std::chrono::milliseconds PunchScreen::untilNextSecond() const {
+    const double worked = store_ ? toTheMillisecond(store_->workedToday(now_)) : 0;
+    const double left = std::floor(worked) + 1 - worked;
+    return std::chrono::milliseconds(std::isfinite(left) ? qint64(std::round(left * 1000)) : 1000);
+}
+
+std::optional<std::chrono::milliseconds> PunchScreen::nextTick() const {
+    if (!ticker_.isActive())
+        return std::nullopt;
+    return ticker_.intervalAsDuration();
 }
 
 } // namespace tallyworth::ui

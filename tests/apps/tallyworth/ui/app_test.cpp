@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using tallyworth::testing::AppFixture;
@@ -165,6 +166,21 @@ TEST(TallyworthApp, MenusShowEachItemsShortcutAsDesktopMenusDo) {
     }
 }
 
+TEST(TallyworthApp, AltAndEachMenusUnderlinedLetterOpensIt) {
+    AppFixture fixture;
+    QQuickWindow* window = fixture.openWindow();
+    for (const auto& [index, key] : {std::pair{0, Qt::Key_F}, std::pair{1, Qt::Key_S}}) {
+        QQuickItem* entry = menuBarEntry(window, index);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, key, Qt::AltModifier);
+        EXPECT_TRUE(wxtest::waitUntil([&] { return menuOf(entry)->property("opened").toBool(); }))
+            << "menu " << index;
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(wxtest::waitUntil([&] { return !menuOf(entry)->property("visible").toBool(); }));
+    }
+}
+
 TEST(TallyworthApp, EscapeClosesAMenuAndLeavesTheMenuBarAsItWas) {
     AppFixture fixture;
     QQuickWindow* window = fixture.openWindow();
@@ -200,12 +216,14 @@ TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {
     os::URLHandoff handoff(desktop.path(u"run/Tallyworth.urlhandoff"_s));
     ASSERT_TRUE(handoff.listen());
     fixture.app->answerLaterLaunches(handoff);
-    const auto launch = [&] {
+    // Returns what the launch said on its standard error.
+    const auto launch = [&](const QStringList& arguments = {}) {
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        environment.remove(u"TALLYWORTH_SERVICE_URL"_s);
         second.setProcessEnvironment(environment);
-        second.start(QStringLiteral(TALLYWORTH_PROGRAM), {});
+        second.start(QStringLiteral(TALLYWORTH_PROGRAM), arguments);
         const bool ended =
             wxtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(30));
         if (!ended) {
@@ -214,7 +232,10 @@ TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {
         }
         EXPECT_TRUE(ended) << "the second launch runs on";
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(u"tallyworth: Tallyworth is already running"_s)) << said.toStdString();
+        return said;
     };
 
     // No window open: the launch opens one.
@@ -228,9 +249,43 @@ TEST(TallyworthApp, ASecondLaunchEndsAndTheRunningAppShowsAWindow) {
     QQuickWindow* newest = fixture.openWindow();
     first->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(first));
-    launch();
+    EXPECT_FALSE(launch().contains(u"service address"_s)) << "no address was given";
     ASSERT_TRUE(QTest::qWaitForWindowActive(newest));
     EXPECT_EQ(fixture.app->windows().size(), 2);
+
+    // An address given to the launch is not the running app's: the launch says so.
+    const QString said = launch({u"--service-url"_s, u"http://127.0.0.1:9/"_s});
+    EXPECT_TRUE(said.contains(u"tallyworth: the service address given to this launch is not used"_s))
+        << said.toStdString();
+    EXPECT_EQ(fixture.app->windows().size(), 2);
+}
+
+// File > Quit (and Ctrl+Q, its shortcut) ends the application's event loop with every
+// window closed, as closing the last window does: the program then returns from main and
+// shuts down in order.
+TEST(TallyworthApp, QuitEndsTheEventLoopWithEveryWindowClosed) {
+    AppFixture fixture;
+    fixture.signIn();
+    QQuickWindow* first = fixture.openWindow();
+    QQuickWindow* second = fixture.openWindow();
+    punchAction(second); // the menu bar, and with it the Quit action, exists
+    QObject* quit = second->findChild<QObject*>(u"quitAction"_s);
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->property("shortcut").toString(), u"Ctrl+Q"_s);
+    const QPointer<QQuickWindow> firstWindow(first);
+    // Asked before the loop runs: the quit it starts is carried out by the loop.
+    QMetaObject::invokeMethod(quit, "trigger");
+    // A guard only: a quit that works ends the loop at once.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(std::chrono::seconds(30));
+    const int exitCode = QCoreApplication::exec();
+    guard.stop();
+    EXPECT_EQ(exitCode, 0) << "the loop ran on until the guard ended it";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fixture.app->windows().isEmpty());
+    EXPECT_TRUE(firstWindow.isNull() || !firstWindow->isVisible());
 }
 
 TEST(TallyworthApp, TheFirstFrameComesBeforeTheMenuBarAndTheStartupCheckInTheSpaceKeptForTheBar) {

@@ -396,3 +396,81 @@ TEST_F(PunchScreen, SignOutReturnsToAFreshSignInScreen) {
     EXPECT_EQ(item(u"emailField"_s)->property("text").toString(), QString());
     ASSERT_TRUE(wxtest::waitUntil([&] { return item(u"signOutButton"_s) == nullptr; }));
 }
+
+TEST_F(PunchScreen, SigningOutClearsThePunchErrorFromTheSignInScreen) {
+    fixture.planServiceError(u"api/attendance/clock-in"_s, 422, u"The project is closed."_s);
+    fillInForm(0, u"Standup"_s);
+    punchAndWait();
+    ASSERT_EQ(fixture.store().lastError(), u"The project is closed."_s);
+    wxtest::click(item(u"signOutButton"_s));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return item(u"signInView"_s) != nullptr; }));
+    EXPECT_EQ(fixture.store().lastError(), std::nullopt);
+    EXPECT_FALSE(item(u"errorText"_s)->isVisible());
+}
+
+namespace {
+
+// What keeps the last exchange from reaching the service, and how it comes back.
+struct Unreachable {
+    const char* name;
+    void (*breakService)(AppFixture&);
+    void (*mendService)(AppFixture&);
+    // The model also shows the failure's own text (an answer came, if not the service's).
+    bool errorTextToo = false;
+};
+
+void PrintTo(const Unreachable& c, std::ostream* out) { *out << c.name; }
+
+const Unreachable unreachables[] = {
+    {"Stopped", [](AppFixture& f) { f.server.stop(); }, [](AppFixture& f) { f.server.start(); }},
+    // Every try of the request, retries included.
+    {"ConnectionDropped",
+     [](AppFixture& f) { f.server.planFault(PlannedFault::drop(u"api/attendance/today"_s, 100)); },
+     [](AppFixture& f) { f.server.clearFaults(); }},
+    {"AnswerIsNotTheServices",
+     [](AppFixture& f) {
+         f.server.planFault(
+             PlannedFault::answer(u"api/attendance/today"_s, 200, "<html>Sign in to the Wi-Fi</html>", 100));
+     },
+     [](AppFixture& f) { f.server.clearFaults(); }, true},
+};
+
+class UnreachableService : public PunchScreen, public ::testing::WithParamInterface<Unreachable> {};
+
+} // namespace
+
+TEST_P(UnreachableService, TheBadgeSaysOfflineAndTheScreenSaysOnceWhatIsShownUntilTheServiceAnswers) {
+    ASSERT_EQ(item(u"syncBadge"_s)->property("syncState").toString(), u"synced"_s);
+    GetParam().breakService(fixture);
+    wxtest::run(fixture.store().refreshToday());
+    EXPECT_FALSE(fixture.store().serviceReachable());
+    EXPECT_TRUE(fixture.store().isOnline()) << "the device's network is up";
+    EXPECT_EQ(item(u"syncBadge"_s)->property("syncState").toString(), u"offline"_s) << "no Synced after a failed refresh";
+    EXPECT_TRUE(shown(u"unreachableNote"_s));
+    EXPECT_TRUE(text(u"unreachableNote"_s).contains(u"cannot be reached"_s));
+    EXPECT_FALSE(shown(u"offlineNote"_s)) << "said once";
+    EXPECT_EQ(shown(u"errorText"_s), GetParam().errorTextToo);
+    wxtest::screenshot(window, u"punch-unreachable-"_s + QString::fromLatin1(GetParam().name));
+
+    GetParam().mendService(fixture);
+    wxtest::run(fixture.store().refreshToday());
+    EXPECT_TRUE(fixture.store().serviceReachable());
+    EXPECT_EQ(item(u"syncBadge"_s)->property("syncState").toString(), u"synced"_s);
+    EXPECT_FALSE(shown(u"unreachableNote"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnreachableService, ::testing::ValuesIn(unreachables),
+                         [](const ::testing::TestParamInfo<Unreachable>& info) { return std::string(info.param.name); });
+
+// The window opens on the cached user while nothing answers at the service's address: the
+// start-up check's failure shows at once.
+TEST(PunchScreenAtStart, ACachedUserWithTheServiceDownSeesOfflineNotSynced) {
+    AppFixture fixture;
+    fixture.signIn();
+    fixture.server.stop();
+    QQuickWindow* window = fixture.openWindow();
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !fixture.store().serviceReachable(); }));
+    EXPECT_TRUE(fixture.store().isReady()) << "the cached user keeps working";
+    EXPECT_EQ(itemIn(window, u"syncBadge"_s)->property("syncState").toString(), u"offline"_s);
+    EXPECT_TRUE(itemIn(window, u"unreachableNote"_s)->isVisible());
+}

@@ -28,9 +28,12 @@ struct Started {
     QString output; // standard output and error
 };
 
+// Without a display: what the program answers before it opens a window needs none.
 Started startProgram(const QStringList& arguments, const std::optional<QString>& variable) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& display : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+        environment.remove(display);
     environment.remove(QString::fromLatin1(tallyworth::serviceURLVariable));
     if (variable)
         environment.insert(QString::fromLatin1(tallyworth::serviceURLVariable), *variable);
@@ -118,9 +121,10 @@ TEST(ServiceURLOption, TheRefusalDoesNotRepeatTheAddress) {
     EXPECT_FALSE(choice.refusal->contains(u"s3cret"_s));
 }
 
-TEST(TallyworthProgram, HelpNamesTheOptionTheVariableAndTheDefault) {
+TEST(TallyworthProgram, HelpNamesTheProgramTheOptionTheVariableAndTheDefault) {
     const Started started = startProgram({u"--help"_s}, std::nullopt);
     EXPECT_EQ(started.exitCode, 0) << started.output.toStdString();
+    EXPECT_TRUE(started.output.startsWith(u"Usage: tallyworth [options]\n"_s)) << started.output.toStdString();
     EXPECT_TRUE(started.output.contains(u"--service-url <URL>"_s)) << started.output.toStdString();
     EXPECT_TRUE(started.output.contains(u"TALLYWORTH_SERVICE_URL"_s));
     EXPECT_TRUE(
@@ -134,6 +138,7 @@ TEST(TallyworthProgram, ARefusedAddressEndsTheProgramWithExitCode2AndSaysWhy) {
           std::pair{QStringList{}, std::optional(u"localhost:8080"_s)}}) {
         const Started started = startProgram(arguments, variable);
         EXPECT_EQ(started.exitCode, 2) << started.output.toStdString();
+        EXPECT_TRUE(started.output.startsWith(u"tallyworth: "_s)) << started.output.toStdString();
         EXPECT_TRUE(started.output.contains(u"is not an http or https URL with a host"_s))
             << started.output.toStdString();
     }

@@ -65,6 +65,8 @@ TEST_F(SignInScreen, ReturnInThePasswordFieldSignsInAndReturnInTheEmailFieldDoes
 TEST_F(SignInScreen, ABlankEmailIsSentAsTypedAndTheServiceErrorShowsUnderTheButton) {
     type(u"emailField"_s, u" "_s);
     type(u"passwordField"_s, u"wrong"_s);
+    const QRect buttonBefore = wxtest::sceneRect(item(u"signInButton"_s));
+    const QRect fieldBefore = wxtest::sceneRect(item(u"emailField"_s));
     wxtest::click(item(u"signInButton"_s));
     ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().lastError().has_value(); }));
     fixture.waitUntilIdle();
@@ -77,7 +79,9 @@ TEST_F(SignInScreen, ABlankEmailIsSentAsTypedAndTheServiceErrorShowsUnderTheButt
     EXPECT_EQ(error->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
     EXPECT_EQ(item(u"emailField"_s)->property("text").toString(), u" "_s) << "texts stay";
     EXPECT_EQ(item(u"passwordField"_s)->property("text").toString(), u"wrong"_s);
-    EXPECT_GT(error->y(), item(u"signInButton"_s)->y());
+    EXPECT_GT(wxtest::sceneRect(error).top(), wxtest::sceneRect(item(u"signInButton"_s)).bottom());
+    EXPECT_EQ(wxtest::sceneRect(item(u"signInButton"_s)), buttonBefore) << "the form stays where it was";
+    EXPECT_EQ(wxtest::sceneRect(item(u"emailField"_s)), fieldBefore);
 }
 
 TEST_F(SignInScreen, WhileASignInRunsTheButtonSpinsAndIsDisabledButReturnStillSends) {
@@ -155,5 +159,5 @@ TEST(SignInScreenAtStart, AnErrorPresentBeforeTheScreenShowsFromTheStart) {
     auto* error = itemIn(window, u"errorText"_s);
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->property("text").toString(), u"Disk store unavailable: read-only file system"_s);
-    EXPECT_GT(error->y(), itemIn(window, u"signInButton"_s)->y());
+    EXPECT_GT(wxtest::sceneRect(error).top(), wxtest::sceneRect(itemIn(window, u"signInButton"_s)).bottom());
 }

@@ -56,6 +56,8 @@ public Q_SLOTS:
     QQuickWindow* openWindow();
     // Raises and activates the newest window, or opens one when none is open.
     void bringForward();
+    // Closes every window and ends the event loop: File > Quit.
+    void quit();
 
 private:
     void prepareFirstScreen();

@@ -71,6 +71,9 @@ namespace tallyworth {
 //                      outbox with its reason and are never sent again
 //   dayMinutes, sessions   whole numbers
 //   isOnline           the latest network state is online
+//   serviceReachable   false when the last exchange with the service did not reach it (no
+//                      connection, a time-out, an answer that is not the service's), true
+//                      after any exchange it answered, refusals included, and at start
 //   lastError          undefined, or the error text (possibly empty)
 //   isBusy             a sign-in or punch is running
 //   workedToday(now)   seconds worked today at the Date now; workedTodayChanged announces
@@ -93,6 +96,7 @@ class TimeStore : public QObject {
     Q_PROPERTY(qint64 dayMinutes READ dayMinutes NOTIFY dayMinutesChanged)
     Q_PROPERTY(qint64 sessions READ sessions NOTIFY sessionsChanged)
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY networkStateChanged)
+    Q_PROPERTY(bool serviceReachable READ serviceReachable NOTIFY serviceReachableChanged)
     Q_PROPERTY(QVariant lastError READ lastErrorValue NOTIFY lastErrorChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
 
@@ -133,6 +137,7 @@ public:
     qint64 sessions() const { return sessions_; }
     const wx::NetworkState& networkState() const { return networkState_; }
     bool isOnline() const;
+    bool serviceReachable() const { return serviceReachable_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     bool isBusy() const { return isBusy_; }
     const std::optional<qint64>& selectedProjectID() const { return selectedProjectID_; }
@@ -194,6 +199,7 @@ Q_SIGNALS:
     void dayMinutesChanged();
     void sessionsChanged();
     void networkStateChanged();
+    void serviceReachableChanged();
     void lastErrorChanged();
     void isBusyChanged();
     void workedTodayChanged();
@@ -254,6 +260,8 @@ private:
     QCoro::Task<bool> loadToday();
     void applyToday(TodayResponse today);
     void noteServiceReached();
+    // Every exchange's end goes through here: error is none when the service answered.
+    void noteExchange(const std::exception_ptr& error);
     void requestReplay();
     // Whether the pass stopped short on a failure (the retry timer then takes over).
     QCoro::Task<bool> replayPass();
@@ -287,6 +295,7 @@ private:
     qint64 dayMinutes_ = 0;
     qint64 sessions_ = 0;
     wx::NetworkState networkState_ = wx::NetworkState::online(false, false);
+    bool serviceReachable_ = true;
     std::optional<QString> lastError_;
     bool isBusy_ = false;
     std::optional<qint64> selectedProjectID_;

@@ -6,7 +6,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
 
 namespace tallyworth::ui {
 
@@ -16,7 +21,8 @@ class PunchScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tallyworth::TimeStore* store READ store WRITE setStore NOTIFY storeChanged)
-    // The sync badge's SyncState raw text: offline before pending before synced.
+    // The sync badge's SyncState raw text: offline (the device, or the service not
+    // reached) before pending before synced.
     Q_PROPERTY(QString syncState READ syncState NOTIFY syncStateChanged)
     // "1 punch waiting to sync", "2 punches waiting to sync".
     Q_PROPERTY(QString queuedNote READ queuedNote NOTIFY queuedNoteChanged)
@@ -27,11 +33,17 @@ class PunchScreen : public QObject {
     // "Since <time of day>" of the open punch.
     Q_PROPERTY(QString openPunchSince READ openPunchSince NOTIFY openPunchChanged)
     // The running clock's text: the worked time at the last tick, read again as soon as
-    // the model announces a change of its inputs (a punch, a refresh of today).
+    // the model announces a change of its inputs (a punch, a refresh of today). While
+    // clocked in it ticks as the worked time passes each whole second: every tick aims
+    // at the next one, so that no second is held or skipped.
     Q_PROPERTY(QString workedClock READ workedClock NOTIFY workedClockChanged)
 
 public:
     explicit PunchScreen(QObject* parent = nullptr);
+
+    // Where the clock reads the current instant; the system's clock unless set.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock);
 
     TimeStore* store() const { return store_; }
     void setStore(TimeStore* store);
@@ -44,8 +56,13 @@ public:
     QString workedClock() const { return workedString(now_); }
     // The running clock's text at the instant now.
     QString workedString(const QDateTime& now) const;
-    // The clock's tick: takes the current instant as the clock's.
+    // The clock's tick: takes the current instant as the clock's, and while clocked in
+    // sets the next tick.
     Q_INVOKABLE void tick();
+    // From the current instant to the worked time's next whole second.
+    std::chrono::milliseconds untilNextSecond() const;
+    // The next tick's wait, while one is set.
+    std::optional<std::chrono::milliseconds> nextTick() const;
 
 Q_SIGNALS:
     void storeChanged();
@@ -59,7 +76,9 @@ Q_SIGNALS:
 private:
     QPointer<TimeStore> store_;
     QList<QMetaObject::Connection> connections_;
-    QDateTime now_ = QDateTime::currentDateTime();
+    Clock clock_ = &QDateTime::currentDateTime;
+    QDateTime now_ = clock_();
+    QTimer ticker_;
 };
 
 } // namespace tallyworth::ui

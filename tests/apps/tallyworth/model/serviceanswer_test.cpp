@@ -1,0 +1,52 @@
+// Which ends of an exchange say that the time service answered.
+#include "tallyworth/model/serviceanswer.h"
+
+#include "wexfield/core/wxerror.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+using wx::WXError;
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::exception_ptr error;
+    std::optional<bool> answered;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ServiceAnswered : public ::testing::TestWithParam<Case> {};
+
+const Case cases[] = {
+    {"Success", nullptr, true},
+    {"Conflict", std::make_exception_ptr(WXError::http(409, QByteArray(R"({"error":"no"})"))),
+     true},
+    {"BadRequest400", std::make_exception_ptr(WXError::http(400, std::nullopt)), true},
+    {"SessionRefused", std::make_exception_ptr(WXError::unauthorized()), true},
+    {"NoConnection", std::make_exception_ptr(WXError::offline()), false},
+    {"TransportFailure", std::make_exception_ptr(WXError::transport(u"Non-HTTP response"_s)),
+     false},
+    {"NotTheServicesJSON", std::make_exception_ptr(WXError::decoding(u"not JSON"_s)), false},
+    {"RetriesExhausted", std::make_exception_ptr(WXError::retriesExhausted(503)), false},
+    {"Cancelled", std::make_exception_ptr(WXError::cancelled()), std::nullopt},
+    {"UnencodableRequest", std::make_exception_ptr(WXError::badRequest(u"x"_s)), std::nullopt},
+    {"LocalFailure", std::make_exception_ptr(std::runtime_error("disk full")), std::nullopt},
+};
+
+} // namespace
+
+TEST_P(ServiceAnswered, TellsAnAnswerFromAServiceOutOfReach) {
+    EXPECT_EQ(tallyworth::serviceAnswered(GetParam().error), GetParam().answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ServiceAnswered, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
