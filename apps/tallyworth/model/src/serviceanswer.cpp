@@ -1,6 +1,9 @@
 #include "tallyworth/model/serviceanswer.h"
 
+#include "tallyworth/api/timerecords.h"
+#include "wexfield/core/jsoncoding.h"
 #include "wexfield/core/outcome.h"
+#include "wexfield/core/wxerror.h"
 
 namespace tallyworth {
 
@@ -17,6 +20,24 @@ std::optional<bool> serviceAnswered(const std::exception_ptr& error) {
         wxError->is<E::RetriesExhausted>())
         return false;
     return std::nullopt;
+}
+
+std::optional<QString> serviceVerdict(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const wx::WXError& error) {
+        const auto* http = error.as<wx::WXError::Http>();
+        if (!http || !http->body ||
+            (http->status != 400 && http->status != 409 && http->status != 422))
+            return std::nullopt;
+        try {
+            return wx::JSONCoding::decoder().decode<ServerErrorBody>(*http->body).error;
+        } catch (const wx::json::DecodingError&) {
+            return std::nullopt;
+        }
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 } // namespace tallyworth

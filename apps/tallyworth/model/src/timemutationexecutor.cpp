@@ -1,7 +1,7 @@
 #include "tallyworth/model/timemutationexecutor.h"
 
 #include "tallyworth/api/timerequests.h"
-#include "tallyworth/model/punchverdict.h"
+#include "tallyworth/model/serviceanswer.h"
 #include "wexfield/core/cancellation.h"
 #include "wexfield/core/jsoncoding.h"
 #include "wexfield/core/wxerror.h"

@@ -6,7 +6,7 @@
 #include "tallyworth/api/timerequests.h"
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/errortext.h"
-#include "tallyworth/model/punchverdict.h"
+#include "tallyworth/model/serviceanswer.h"
 #include "tallyworth/store/punchrecord.h"
 
 #include "os/userdefaults/userdefaults.h"
