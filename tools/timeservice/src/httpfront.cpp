@@ -2,11 +2,14 @@
 
 #include "answerwriting.h"
 
+#include <QDateTime>
 #include <QHttpServerRequest>
+#include <QLocale>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -37,6 +40,12 @@ Call toCall(const QHttpServerRequest& request) {
     for (const auto& [name, value] : request.headers())
         call.headers.append({name, value});
     return call;
+}
+
+// An HTTP date (IMF-fixdate) of the service's clock, whole seconds.
+QByteArray httpDate(double secondsSince1970) {
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(qint64(std::floor(secondsSince1970)), Qt::UTC);
+    return QLocale::c().toString(moment, u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s).toLatin1();
 }
 
 } // namespace
@@ -78,7 +87,9 @@ void HttpFront::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
 
 Answer HttpFront::serve(const Call& call) {
     try {
-        return service_.handle(call);
+        Answer answer = service_.handle(call);
+        answer.headers.append({"Date", httpDate(service_.now())});
+        return answer;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "timeservice: %s %s failed: %s\n", qPrintable(call.method), qPrintable(call.path),
                      error.what());

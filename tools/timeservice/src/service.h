@@ -23,6 +23,8 @@ public:
     // Adds or updates the users of a seed with their projects.
     void seed(const QList<SeedUser>& users);
     Answer handle(const Call& call);
+    // The service's clock, as its answers' Date header tells it.
+    double now() const { return clock_(); }
 
 private:
     using Handler = Answer (TimeService::*)(const Call&, const User&);

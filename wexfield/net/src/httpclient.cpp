@@ -95,7 +95,10 @@ QCoro::Task<QByteArray> HTTPClient::sendDescribed(RequestDescription request, st
     bool refreshed = false;
     for (;;) {
         checkCancellation(token);
+        const Date sentAt = std::chrono::system_clock::now();
         Transport::Result answer = co_await transport_->perform(urlRequest, token);
+        if (answerObserver_)
+            answerObserver_(answer.response, sentAt, std::chrono::system_clock::now());
         const std::int64_t status = answer.response.statusCode();
         if (status >= 200 && status <= 299)
             co_return std::move(answer.body);

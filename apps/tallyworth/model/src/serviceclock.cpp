@@ -2,6 +2,9 @@
 
 #include "os/userdefaults/userdefaults.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <cmath>
 
 namespace tallyworth {
@@ -27,6 +30,26 @@ void ServiceClock::learn(double serviceMoment, wx::Date sentAt, wx::Date receive
         return;
     offset_ = serviceMoment - (sent + received) / 2;
     store_.set(QByteArray::number(*offset_, 'g', 17), offsetKey);
+}
+
+void ServiceClock::learnFromDateHeader(const QString& httpDate, wx::Date sentAt,
+                                       wx::Date receivedAt) {
+    QDateTime second = QLocale::c().toDateTime(httpDate.trimmed(),
+                                               QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (!second.isValid())
+        return;
+    second.setTimeSpec(Qt::UTC);
+    const double serviceSecond = double(second.toSecsSinceEpoch());
+    const double sent = wx::secondsSince1970(sentAt);
+    const double received = wx::secondsSince1970(receivedAt);
+    // The service's moment lay in [second, second + 1) and, on the device, in
+    // [sent, received]; a little slack for the rounding of either clock. Without an offset
+    // the device's own clock is what is held.
+    constexpr double slack = 0.25;
+    const double held = offset_.value_or(0);
+    if (received + held >= serviceSecond - slack && sent + held < serviceSecond + 1 + slack)
+        return;
+    learn(serviceSecond + 0.5, sentAt, receivedAt);
 }
 
 } // namespace tallyworth

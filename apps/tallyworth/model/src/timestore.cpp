@@ -73,6 +73,12 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
         std::make_shared<SessionBoundExecutor>(std::make_shared<TimeMutationExecutor>(client_),
                                                std::move(mayBeSent)),
         maxReplayAttempts);
+    // Every answer's Date header keeps the service's clock known, also before any punch.
+    client_->observeAnswers(
+        [self](const os::HTTPURLResponse& response, wx::Date sentAt, wx::Date receivedAt) {
+            if (const std::optional<QString> date = response.value(u"Date"); self && date)
+                self->serviceClock_.learnFromDateHeader(*date, sentAt, receivedAt);
+        });
     retryTimer_.setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, &TimeStore::requestReplay);
     try {

@@ -229,6 +229,36 @@ TEST_P(ClockOffset, QueuedPunchesAreStampedOnTheServicesClock) {
     EXPECT_TRUE(model().isClockedIn());
 }
 
+// Before any online punch the service's Date headers tell its clock, to the second: a
+// session queued then is booked at its moments on the service's clock.
+TEST_P(ClockOffset, ASessionQueuedBeforeAnyOnlinePunchIsOnTheServicesClock) {
+    constexpr double dateSlack = 1.5; // the header's whole second and half an exchange
+    const double shift = GetParam();
+    server.shiftClock(shift);
+    wxtest::run(model().refreshToday());
+    ASSERT_TRUE(model().serviceClock().offset());
+    server.stop();
+    model().setRetryBackoff(1h, 1h);
+    QList<double> pressed;
+    for (const bool in : {true, false}) {
+        pressed.append(deviceNow());
+        wxtest::run(in ? model().clockIn() : model().clockOut());
+    }
+    EXPECT_EQ(model().queuedCount(), 2);
+    server.start();
+    replay();
+
+    expectSessions({false});
+    const QList<WorkSession> held = sessions();
+    ASSERT_EQ(held.size(), 1);
+    const QList<double> booked{held[0].clockIn, *held[0].clockOut};
+    for (qsizetype i = 0; i < booked.size(); ++i) {
+        EXPECT_GE(booked[i], pressed[i] + shift - dateSlack) << "punch " << i;
+        EXPECT_LT(booked[i], pressed[i] + shift + dateSlack) << "punch " << i;
+    }
+    EXPECT_EQ(model().refusedCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(TenMinutes, ClockOffset, ::testing::Values(600.0, -600.0),
                          [](const auto& info) {
                              return std::string(info.param > 0 ? "ServiceAhead" : "ServiceBehind");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wexfield/core/appidentity.h"
+#include "wexfield/core/date.h"
 #include "wexfield/core/jsoncoding.h"
 #include "wexfield/core/wxerror.h"
 #include "wexfield/net/authcredentialsproviding.h"
@@ -20,12 +21,17 @@ namespace wx {
 // The one way to the service: builds the URL request, sends it through the transport,
 // retries retryable statuses with back-off, refreshes credentials once after a 401,
 // maps every other answer to a WXError and decodes the body. Hold it in a
-// std::shared_ptr and call it on the main thread; its fields never change, and calls may
-// overlap. A stop on a call's token is tested before every try and ends a wait early.
+// std::shared_ptr and call it on the main thread; its fields never change but for the
+// answer observer, set once, and calls may overlap. A stop on a call's token is tested
+// before every try and ends a wait early.
 class HTTPClient : public std::enable_shared_from_this<HTTPClient> {
 public:
     // Waits the given seconds between tries; a stop on the token ends it early.
     using Sleeper = std::function<QCoro::Task<void>(double seconds, std::stop_token token)>;
+
+    // Sees every HTTP answer the transport brings, with the device's moments the try was
+    // sent and answered: what a caller learns from the header (the server's Date).
+    using AnswerObserver = std::function<void(const os::HTTPURLResponse& response, Date sentAt, Date receivedAt)>;
 
     static constexpr QStringView requestIDHeader = u"X-Request-ID";
     static constexpr double requestTimeoutInterval = 60;
@@ -37,6 +43,9 @@ public:
     // Sleeps seconds (whole nanoseconds, the fraction dropped); throws CancellationError
     // at once when a stop is requested on token.
     static QCoro::Task<void> defaultSleeper(double seconds, std::stop_token token);
+
+    // Set once, on the main thread, before the calls it should see; null stops it.
+    void observeAnswers(AnswerObserver observer) { answerObserver_ = std::move(observer); }
 
     // The answer decoded as the request's response type; an EmptyResponse accepts any body.
     template <WXRequest R>
@@ -70,6 +79,7 @@ private:
     const JSONDecoder decoder_;
     const JSONEncoder encoder_;
     const Sleeper sleeper_;
+    AnswerObserver answerObserver_;
 };
 
 } // namespace wx

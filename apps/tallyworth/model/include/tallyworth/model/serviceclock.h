@@ -31,6 +31,10 @@ public:
     // The service stamped serviceMoment while handling a request sent at sentAt and
     // answered at receivedAt (device time): it happened in between, taken as the middle.
     void learn(double serviceMoment, wx::Date sentAt, wx::Date receivedAt);
+    // The same from an answer's HTTP Date header, whole seconds only: taken when no offset
+    // is known, or when the known one no longer fits the header (the device's clock was
+    // set meanwhile); a finer offset learnt from a punch that still fits is kept.
+    void learnFromDateHeader(const QString& httpDate, wx::Date sentAt, wx::Date receivedAt);
 
 private:
     os::UserDefaults& store_;
