@@ -65,16 +65,13 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     // stamped it; the engine may outlive the model by one send.
     const QPointer<TimeStore> self(this);
     auto mayBeSent = [self](const wx::PendingMutation&) {
-        return self && self->replayOwner_ && self->phase_ == Phase::ready &&
-               self->ownerKey() == self->replayOwner_;
+        return self && self->replaySession_ && self->replaySession_->stillCurrent();
     };
     syncEngine_ = wx::SyncEngine::create(
         outbox_,
         std::make_shared<SessionBoundExecutor>(std::make_shared<TimeMutationExecutor>(client_),
                                                std::move(mayBeSent)),
         maxReplayAttempts);
-    retryTimer_.setSingleShot(true);
-    connect(&retryTimer_, &QTimer::timeout, this, &TimeStore::requestReplay);
     try {
         database_.migrate(registerPunchMigration);
     } catch (...) {
@@ -135,10 +132,16 @@ void TimeStore::setRefusedCount(qint64 count) {
     assign(refusedCount_, count, &TimeStore::refusedCountChanged);
 }
 void TimeStore::setDayMinutes(qint64 minutes) {
-    assign(dayMinutes_, minutes, &TimeStore::dayMinutesChanged);
+    if (minutes == today_.dayMinutes())
+        return;
+    today_.setDayMinutes(minutes);
+    Q_EMIT dayMinutesChanged();
 }
-void TimeStore::setSessions(qint64 sessions) {
-    assign(sessions_, sessions, &TimeStore::sessionsChanged);
+void TimeStore::setSessionCount(qint64 count) {
+    if (count == today_.sessionCount())
+        return;
+    today_.setSessionCount(count);
+    Q_EMIT sessionsChanged();
 }
 void TimeStore::setNetworkState(wx::NetworkState state) {
     assign(networkState_, std::move(state), &TimeStore::networkStateChanged);
@@ -165,57 +168,35 @@ void TimeStore::setTask(const QString& task) {
 // shows it (and lets them clock out).
 void TimeStore::setOpenPunch(std::optional<ServerPunch> punch) {
     const bool wasClockedIn = isClockedIn();
-    const bool same = wx::valueEqual(openPunch_, punch);
-    assign(openPunch_, std::move(punch), &TimeStore::openPunchChanged);
+    const bool same = wx::valueEqual(today_.openPunch(), punch);
+    today_.setOpenPunch(std::move(punch));
+    if (!same)
+        Q_EMIT openPunchChanged();
     if (isClockedIn() != wasClockedIn)
         Q_EMIT isClockedInChanged();
     if (same)
         return;
     const std::optional<QString> owner = ownerKey();
     const std::optional<QByteArray> data =
-        openPunch_ && owner ? caches::encodeOpenPunch({*owner, *openPunch_}) : std::nullopt;
+        openPunch() && owner ? caches::encodeOpenPunch({*owner, *openPunch()}) : std::nullopt;
     if (data)
         profileStore_.set(*data, caches::openPunchKey);
     else
         profileStore_.removeObject(caches::openPunchKey);
 }
 
-void TimeStore::setQueuedLast(std::optional<PunchEvent> event) {
+void TimeStore::setLastQueuedPunch(std::optional<PunchEvent> event) {
     const bool wasClockedIn = isClockedIn();
-    std::optional<PunchEvent> open;
-    if (event && event->direction == wx::rawText(wx::Punch::Direction::in))
-        open = event;
-    queuedLast_ = std::move(event);
-    assign(queuedOpenEvent_, std::move(open), &TimeStore::queuedOpenEventChanged);
+    const std::optional<PunchEvent> openBefore = today_.queuedOpenEvent();
+    today_.setLastQueuedPunch(std::move(event));
+    if (!wx::valueEqual(openBefore, today_.queuedOpenEvent()))
+        Q_EMIT queuedOpenEventChanged();
     if (isClockedIn() != wasClockedIn)
         Q_EMIT isClockedInChanged();
 }
 
 bool TimeStore::isOnline() const {
     return networkState_.isOnline();
-}
-
-bool TimeStore::isClockedIn() const {
-    if (queuedLast_)
-        return queuedOpenEvent_.has_value();
-    return openPunch_.has_value();
-}
-
-double TimeStore::workedToday(wx::Date now) const {
-    // In floating point: a huge minute count must not overflow.
-    const double base = double(dayMinutes_) * 60.0;
-    std::optional<double> start;
-    if (openPunch_)
-        start = openPunch_->clockIn;
-    else if (queuedOpenEvent_)
-        start = queuedOpenEvent_->at;
-    if (!start)
-        return base;
-    // A clock-out still to be sent ends the running part where it was stamped.
-    const bool queuedOut = queuedLast_ && !queuedOpenEvent_;
-    const double end = queuedOut ? queuedLast_->at : wx::secondsSince1970(now);
-    const double elapsed = end - *start;
-    return elapsed >= 0 ? base + elapsed : base;
 }
 
 double TimeStore::workedToday(const QDateTime& now) const {
@@ -231,9 +212,9 @@ void TimeStore::setSelectedProjectIDValue(const QVariant& id) {
 }
 
 QVariant TimeStore::queuedOpenEventValue() const {
-    if (!queuedOpenEvent_)
+    if (!queuedOpenEvent())
         return {};
-    const PunchEvent& event = *queuedOpenEvent_;
+    const PunchEvent& event = *queuedOpenEvent();
     return QVariantMap{{u"eventId"_s, event.eventId},
                        {u"direction"_s, event.direction},
                        {u"at"_s, dateTimeFromSeconds(event.at)},
@@ -320,8 +301,8 @@ void TimeStore::persistProfile(const TimeUser& user) {
 }
 
 void TimeStore::persistQueueState() {
-    if (queuedOpenEvent_) {
-        if (const std::optional<QByteArray> data = caches::encodeQueuedOpen(*queuedOpenEvent_)) {
+    if (queuedOpenEvent()) {
+        if (const std::optional<QByteArray> data = caches::encodeQueuedOpen(*queuedOpenEvent())) {
             profileStore_.set(*data, caches::queuedOpenKey);
             return;
         }
@@ -356,7 +337,7 @@ void TimeStore::refreshQueuedCount() {
     });
     setQueuedCount(entries.size() - refused);
     setRefusedCount(refused);
-    setQueuedLast(std::move(last));
+    setLastQueuedPunch(std::move(last));
     persistQueueState();
 }
 
@@ -364,6 +345,14 @@ std::optional<QString> TimeStore::ownerKey() const {
     if (!user_)
         return std::nullopt;
     return user_->email.toCaseFolded();
+}
+
+TimeStore::SessionTicket::SessionTicket(TimeStore* model)
+    : model_(model)
+    , owner_(model->ownerKey()) {}
+
+bool TimeStore::SessionTicket::stillCurrent() const {
+    return model_ && model_->ownerKey() == owner_ && (!owner_ || model_->isReady());
 }
 
 bool TimeStore::hasDuePunches() const {
@@ -378,9 +367,7 @@ bool TimeStore::hasDuePunches() const {
 
 void TimeStore::setRetryBackoff(std::chrono::milliseconds first,
                                 std::chrono::milliseconds longest) {
-    firstRetry_ = first;
-    longestRetry_ = std::max(first, longest);
-    nextRetry_ = firstRetry_;
+    retry_.setBackoff(first, longest);
 }
 
 } // namespace tallyworth

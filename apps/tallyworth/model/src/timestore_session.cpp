@@ -90,8 +90,7 @@ QCoro::Task<void> TimeStore::signOut() {
     setLastError(std::nullopt);
     // The punches stay queued for their owner, out of sight of whoever signs in next.
     refreshQueuedCount();
-    retryTimer_.stop();
-    nextRetry_ = firstRetry_;
+    retry_.reset();
     profileStore_.removeObject(caches::profileKey);
     deleteServiceCookies();
 }
