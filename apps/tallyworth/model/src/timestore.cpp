@@ -85,6 +85,9 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     } catch (...) {
         modelLog().failure(u"Could not recover replays left in flight"_s, std::current_exception());
     }
+    connect(&catalog_, &ProjectCatalog::projectsChanged, this, &TimeStore::projectsChanged);
+    connect(&catalog_, &ProjectCatalog::selectedProjectIDChanged, this,
+            &TimeStore::selectedProjectIDChanged);
     // workedToday(now) is derived: announced whenever one of its inputs is.
     for (auto input : {&TimeStore::dayMinutesChanged, &TimeStore::openPunchChanged,
                        &TimeStore::queuedOpenEventChanged})
@@ -92,7 +95,7 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     queuePunchLeftInFlight();
     restoreProfile();
     restoreOpenPunch();
-    restoreProjectsCache();
+    catalog_.restore();
     restoreQueueState();
     // Run for the model's whole life; they hold it weakly and end when it goes.
     observeReachability(this, std::move(networkStates), reachabilityStop_.get_token());
@@ -120,10 +123,6 @@ void TimeStore::setPhase(Phase phase) {
 }
 void TimeStore::setUser(std::optional<TimeUser> user) {
     assign(user_, std::move(user), &TimeStore::userChanged);
-}
-void TimeStore::setProjects(QList<TimeProject> projects) {
-    if (projectList_.setProjects(std::move(projects)))
-        Q_EMIT projectsChanged();
 }
 void TimeStore::setQueuedCount(qint64 count) {
     assign(queuedCount_, count, &TimeStore::queuedCountChanged);
@@ -157,7 +156,7 @@ void TimeStore::setBusy(bool busy) {
     assign(isBusy_, busy, &TimeStore::isBusyChanged);
 }
 void TimeStore::setSelectedProjectID(std::optional<qint64> id) {
-    assign(selectedProjectID_, id, &TimeStore::selectedProjectIDChanged);
+    catalog_.select(id);
 }
 void TimeStore::setTask(const QString& task) {
     assign(task_, task, &TimeStore::taskChanged);
@@ -204,7 +203,7 @@ double TimeStore::workedToday(const QDateTime& now) const {
 }
 
 QVariant TimeStore::selectedProjectIDValue() const {
-    return qmlVariant(selectedProjectID_);
+    return qmlVariant(selectedProjectID());
 }
 
 void TimeStore::setSelectedProjectIDValue(const QVariant& id) {
@@ -266,19 +265,6 @@ void TimeStore::restoreOpenPunch() {
         data ? caches::decodeOpenPunch(*data) : std::nullopt;
     if (cached && cached->owner == ownerKey())
         setOpenPunch(std::move(cached->value));
-}
-
-void TimeStore::restoreProjectsCache() {
-    const std::optional<QByteArray> data = profileStore_.data(caches::projectsKey);
-    if (!data)
-        return;
-    std::optional<QList<TimeProject>> cached = caches::decodeProjects(*data);
-    if (!cached)
-        return;
-    setProjects(std::move(*cached));
-    if (!selectedProjectID_)
-        setSelectedProjectID(projects().isEmpty() ? std::nullopt
-                                                  : std::optional(projects().first().id));
 }
 
 // The queue state comes from the outbox; the cached clock-in is only written, for builds

@@ -34,7 +34,7 @@ QString newUUIDText() {
 } // namespace
 
 QCoro::Task<void> TimeStore::clockIn() {
-    if (!selectedProjectID_) {
+    if (!selectedProjectID()) {
         setLastError(
             QCoreApplication::translate("TimeStore", "Select a project before clocking in."));
         co_return;
@@ -45,7 +45,7 @@ QCoro::Task<void> TimeStore::clockIn() {
         co_return;
     }
     const PressedPunch pressed = press(Direction::in);
-    co_await performPunch(ClockInRequest{*selectedProjectID_, task, pressed.eventId}, pressed);
+    co_await performPunch(ClockInRequest{*selectedProjectID(), task, pressed.eventId}, pressed);
 }
 
 QCoro::Task<void> TimeStore::clockOut() {
@@ -205,7 +205,7 @@ PunchEvent TimeStore::eventOf(const PressedPunch& pressed) const {
     std::optional<QString> task;
     if (pressed.direction == Direction::in) {
         // Read when queued, after a failed request: edits made meanwhile are what is queued.
-        projectId = selectedProjectID_;
+        projectId = selectedProjectID();
         task = trimmingSpaces(task_);
     }
     return PunchEvent{pressed.eventId, wx::rawText(pressed.direction), at, projectId, task};

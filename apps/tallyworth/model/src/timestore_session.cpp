@@ -84,7 +84,7 @@ QCoro::Task<void> TimeStore::signOut() {
         co_return;
     setUser(std::nullopt);
     setOpenPunch(std::nullopt);
-    setProjects({});
+    catalog_.clear();
     setPhase(Phase::signedOut);
     // The punch screen's last error is no concern of the sign-in screen.
     setLastError(std::nullopt);

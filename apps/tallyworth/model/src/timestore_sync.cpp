@@ -27,11 +27,7 @@ QCoro::Task<void> TimeStore::refreshProjects() {
         noteExchange(answer.error);
     if (!self || !answer.value)
         co_return;
-    setProjects(std::move(answer.value->projects));
-    if (!selectedProjectID_ && !projects().isEmpty())
-        setSelectedProjectID(projects().first().id);
-    if (const std::optional<QByteArray> data = caches::encodeProjects(projects()))
-        profileStore_.set(*data, caches::projectsKey);
+    catalog_.take(std::move(answer.value->projects));
 }
 
 QCoro::Task<void> TimeStore::refreshToday() {

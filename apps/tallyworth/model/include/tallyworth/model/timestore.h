@@ -3,6 +3,7 @@
 #include "tallyworth/api/punchevent.h"
 #include "tallyworth/api/timerecords.h"
 #include "tallyworth/api/timeresponses.h"
+#include "tallyworth/model/projectcatalog.h"
 #include "tallyworth/model/projectlistmodel.h"
 #include "tallyworth/model/punchqueue.h"
 #include "tallyworth/model/recordvalues.h"
@@ -126,9 +127,9 @@ public:
     Phase phase() const { return phase_; }
     bool isReady() const { return phase_ == Phase::ready; }
     const std::optional<TimeUser>& user() const { return user_; }
-    const QList<TimeProject>& projects() const { return projectList_.projects(); }
+    const QList<TimeProject>& projects() const { return catalog_.projects(); }
     // The same projects as a list model, for views.
-    ProjectListModel* projectListModel() { return &projectList_; }
+    ProjectListModel* projectListModel() { return catalog_.listModel(); }
     const std::optional<ServerPunch>& openPunch() const { return today_.openPunch(); }
     const std::optional<PunchEvent>& queuedOpenEvent() const { return today_.queuedOpenEvent(); }
     qint64 queuedCount() const { return queuedCount_; }
@@ -142,7 +143,9 @@ public:
     bool serviceReachable() const { return serviceReachable_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     bool isBusy() const { return isBusy_; }
-    const std::optional<qint64>& selectedProjectID() const { return selectedProjectID_; }
+    const std::optional<qint64>& selectedProjectID() const {
+        return catalog_.selectedProjectID();
+    }
     const QString& task() const { return task_; }
 
     // Written by the punch screen's picker and task field.
@@ -210,7 +213,6 @@ private:
     template <class T> void assign(T& property, T value, void (TimeStore::*changed)());
     void setPhase(Phase phase);
     void setUser(std::optional<TimeUser> user);
-    void setProjects(QList<TimeProject> projects);
     void setOpenPunch(std::optional<ServerPunch> punch);
     void setLastQueuedPunch(std::optional<PunchEvent> event);
     void setQueuedCount(qint64 count);
@@ -228,7 +230,6 @@ private:
     QVariant lastErrorValue() const;
 
     void restoreProfile();
-    void restoreProjectsCache();
     void restoreQueueState();
     void restoreOpenPunch();
     void persistProfile(const TimeUser& user);
@@ -296,13 +297,13 @@ private:
     std::shared_ptr<wx::HTTPClient> client_;
     os::UserDefaults& profileStore_;
     ServiceClock serviceClock_{profileStore_};
+    ProjectCatalog catalog_{profileStore_};
     wx::Outbox outbox_;
     PunchQueue punchQueue_;
     std::shared_ptr<wx::SyncEngine> syncEngine_;
 
     Phase phase_ = Phase::signedOut;
     std::optional<TimeUser> user_;
-    ProjectListModel projectList_{this};
     TodayState today_;
     qint64 queuedCount_ = 0;
     qint64 refusedCount_ = 0;
@@ -310,7 +311,6 @@ private:
     bool serviceReachable_ = true;
     std::optional<QString> lastError_;
     bool isBusy_ = false;
-    std::optional<qint64> selectedProjectID_;
     QString task_;
 
     // The replay loop: running, asked for one more pass, and the session whose punches it
