@@ -11,8 +11,7 @@ RetrySchedule::RetrySchedule(std::function<void()> retry) {
     QObject::connect(&timer_, &QTimer::timeout, std::move(retry));
 }
 
-void RetrySchedule::setBackoff(std::chrono::milliseconds first,
-                               std::chrono::milliseconds longest) {
+void RetrySchedule::setBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest) {
     first_ = first;
     longest_ = std::max(first, longest);
     next_ = first_;

@@ -1,4 +1,4 @@
-// Today's status, the projects, the replay of the offline queue and the network follow-up.
+// Today's status, the replay of the offline queue and the network follow-up.
 #include "tallyworth/model/timestore.h"
 
 #include "modellog.h"

@@ -1,5 +1,5 @@
-#include "tallyworth/model/projectcatalog.h"
 #include "tallyworth/model/caches.h"
+#include "tallyworth/model/projectcatalog.h"
 
 #include "os/userdefaults/userdefaults.h"
 

@@ -61,18 +61,18 @@ TEST_P(TodayStateCases, SaysWhetherClockedInAndHowLongWorked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Today, TodayStateCases,
-    testing::Values(
-        TodayCase{"NothingOpen", std::nullopt, std::nullopt, 30, false, 1800},
-        TodayCase{"OpenPunchRuns", openSince(9000), std::nullopt, 30, true, 2800},
-        TodayCase{"QueuedClockInRuns", std::nullopt, queued("in", 9400), 0, true, 600},
-        TodayCase{"QueuedClockOutEndsTheOpenPunch", openSince(9000), queued("out", 9100), 0,
-                  false, 100},
-        TodayCase{"OpenPunchStartsTheRunningPartBeforeAQueuedClockIn", openSince(9000),
-                  queued("in", 9500), 1, true, 1060},
-        TodayCase{"StartInTheFutureAddsNothing", openSince(20000), std::nullopt, 2, true, 120},
-        TodayCase{"HugeMinuteCountDoesNotOverflow", std::nullopt, std::nullopt,
-                  std::numeric_limits<qint64>::max(), false,
-                  double(std::numeric_limits<qint64>::max()) * 60.0}),
+    testing::Values(TodayCase{"NothingOpen", std::nullopt, std::nullopt, 30, false, 1800},
+                    TodayCase{"OpenPunchRuns", openSince(9000), std::nullopt, 30, true, 2800},
+                    TodayCase{"QueuedClockInRuns", std::nullopt, queued("in", 9400), 0, true, 600},
+                    TodayCase{"QueuedClockOutEndsTheOpenPunch", openSince(9000),
+                              queued("out", 9100), 0, false, 100},
+                    TodayCase{"OpenPunchStartsTheRunningPartBeforeAQueuedClockIn", openSince(9000),
+                              queued("in", 9500), 1, true, 1060},
+                    TodayCase{"StartInTheFutureAddsNothing", openSince(20000), std::nullopt, 2,
+                              true, 120},
+                    TodayCase{"HugeMinuteCountDoesNotOverflow", std::nullopt, std::nullopt,
+                              std::numeric_limits<qint64>::max(), false,
+                              double(std::numeric_limits<qint64>::max()) * 60.0}),
     [](const testing::TestParamInfo<TodayCase>& info) { return std::string(info.param.name); });
 
 TEST(TodayState, OnlyAQueuedClockInIsTheQueuedOpenEvent) {

@@ -143,9 +143,7 @@ public:
     bool serviceReachable() const { return serviceReachable_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     bool isBusy() const { return isBusy_; }
-    const std::optional<qint64>& selectedProjectID() const {
-        return catalog_.selectedProjectID();
-    }
+    const std::optional<qint64>& selectedProjectID() const { return catalog_.selectedProjectID(); }
     const QString& task() const { return task_; }
 
     // Written by the punch screen's picker and task field.
