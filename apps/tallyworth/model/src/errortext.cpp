@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tallyworth {
 
-QString friendly(const wx::WXError& error) {
+QString failureKindText(const wx::WXError& error) {
     if (const auto* http = error.as<wx::WXError::Http>())
         return QCoreApplication::translate("ErrorText", "Server error (%1).").arg(http->status);
     if (error.is<wx::WXError::Offline>())
@@ -51,7 +51,7 @@ QString serviceErrorText(const std::exception_ptr& error) {
         } catch (const wx::json::DecodingError&) {
         }
     }
-    return friendly(*wxError);
+    return failureKindText(*wxError);
 }
 
 } // namespace tallyworth

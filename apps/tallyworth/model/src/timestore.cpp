@@ -65,8 +65,7 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     // stamped it; the engine may outlive the model by one send.
     const QPointer<TimeStore> self(this);
     auto mayBeSent = [self](const wx::PendingMutation&) {
-        return self && self->replayOwner_ && self->phase_ == Phase::ready &&
-               self->ownerKey() == self->replayOwner_;
+        return self && self->replaySession_ && self->replaySession_->stillCurrent();
     };
     syncEngine_ = wx::SyncEngine::create(
         outbox_,
@@ -79,8 +78,6 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
             if (const std::optional<QString> date = response.value(u"Date"); self && date)
                 self->serviceClock_.learnFromDateHeader(*date, sentAt, receivedAt);
         });
-    retryTimer_.setSingleShot(true);
-    connect(&retryTimer_, &QTimer::timeout, this, &TimeStore::requestReplay);
     try {
         database_.migrate(registerPunchMigration);
     } catch (...) {
@@ -94,6 +91,9 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     } catch (...) {
         modelLog().failure(u"Could not recover replays left in flight"_s, std::current_exception());
     }
+    connect(&catalog_, &ProjectCatalog::projectsChanged, this, &TimeStore::projectsChanged);
+    connect(&catalog_, &ProjectCatalog::selectedProjectIDChanged, this,
+            &TimeStore::selectedProjectIDChanged);
     // workedToday(now) is derived: announced whenever one of its inputs is.
     for (auto input : {&TimeStore::dayMinutesChanged, &TimeStore::openPunchChanged,
                        &TimeStore::queuedOpenEventChanged})
@@ -101,7 +101,7 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     queuePunchLeftInFlight();
     restoreProfile();
     restoreOpenPunch();
-    restoreProjectsCache();
+    catalog_.restore();
     restoreQueueState();
     // Run for the model's whole life; they hold it weakly and end when it goes.
     observeReachability(this, std::move(networkStates), reachabilityStop_.get_token());
@@ -130,10 +130,6 @@ void TimeStore::setPhase(Phase phase) {
 void TimeStore::setUser(std::optional<TimeUser> user) {
     assign(user_, std::move(user), &TimeStore::userChanged);
 }
-void TimeStore::setProjects(QList<TimeProject> projects) {
-    if (projectList_.setProjects(std::move(projects)))
-        Q_EMIT projectsChanged();
-}
 void TimeStore::setQueuedCount(qint64 count) {
     assign(queuedCount_, count, &TimeStore::queuedCountChanged);
 }
@@ -141,10 +137,16 @@ void TimeStore::setRefusedCount(qint64 count) {
     assign(refusedCount_, count, &TimeStore::refusedCountChanged);
 }
 void TimeStore::setDayMinutes(qint64 minutes) {
-    assign(dayMinutes_, minutes, &TimeStore::dayMinutesChanged);
+    if (minutes == today_.dayMinutes())
+        return;
+    today_.setDayMinutes(minutes);
+    Q_EMIT dayMinutesChanged();
 }
-void TimeStore::setSessions(qint64 sessions) {
-    assign(sessions_, sessions, &TimeStore::sessionsChanged);
+void TimeStore::setSessionCount(qint64 count) {
+    if (count == today_.sessionCount())
+        return;
+    today_.setSessionCount(count);
+    Q_EMIT sessionsChanged();
 }
 void TimeStore::setNetworkState(wx::NetworkState state) {
     assign(networkState_, std::move(state), &TimeStore::networkStateChanged);
@@ -160,7 +162,7 @@ void TimeStore::setBusy(bool busy) {
     assign(isBusy_, busy, &TimeStore::isBusyChanged);
 }
 void TimeStore::setSelectedProjectID(std::optional<qint64> id) {
-    assign(selectedProjectID_, id, &TimeStore::selectedProjectIDChanged);
+    catalog_.select(id);
 }
 void TimeStore::setTask(const QString& task) {
     assign(task_, task, &TimeStore::taskChanged);
@@ -171,28 +173,29 @@ void TimeStore::setTask(const QString& task) {
 // shows it (and lets them clock out).
 void TimeStore::setOpenPunch(std::optional<ServerPunch> punch) {
     const bool wasClockedIn = isClockedIn();
-    const bool same = wx::valueEqual(openPunch_, punch);
-    assign(openPunch_, std::move(punch), &TimeStore::openPunchChanged);
+    const bool same = wx::valueEqual(today_.openPunch(), punch);
+    today_.setOpenPunch(std::move(punch));
+    if (!same)
+        Q_EMIT openPunchChanged();
     if (isClockedIn() != wasClockedIn)
         Q_EMIT isClockedInChanged();
     if (same)
         return;
     const std::optional<QString> owner = ownerKey();
     const std::optional<QByteArray> data =
-        openPunch_ && owner ? caches::encodeOpenPunch({*owner, *openPunch_}) : std::nullopt;
+        openPunch() && owner ? caches::encodeOpenPunch({*owner, *openPunch()}) : std::nullopt;
     if (data)
         profileStore_.set(*data, caches::openPunchKey);
     else
         profileStore_.removeObject(caches::openPunchKey);
 }
 
-void TimeStore::setQueuedLast(std::optional<PunchEvent> event) {
+void TimeStore::setLastQueuedPunch(std::optional<PunchEvent> event) {
     const bool wasClockedIn = isClockedIn();
-    std::optional<PunchEvent> open;
-    if (event && event->direction == wx::rawText(wx::Punch::Direction::in))
-        open = event;
-    queuedLast_ = std::move(event);
-    assign(queuedOpenEvent_, std::move(open), &TimeStore::queuedOpenEventChanged);
+    const std::optional<PunchEvent> openBefore = today_.queuedOpenEvent();
+    today_.setLastQueuedPunch(std::move(event));
+    if (!wx::valueEqual(openBefore, today_.queuedOpenEvent()))
+        Q_EMIT queuedOpenEventChanged();
     if (isClockedIn() != wasClockedIn)
         Q_EMIT isClockedInChanged();
 }
@@ -201,35 +204,12 @@ bool TimeStore::isOnline() const {
     return networkState_.isOnline();
 }
 
-bool TimeStore::isClockedIn() const {
-    if (queuedLast_)
-        return queuedOpenEvent_.has_value();
-    return openPunch_.has_value();
-}
-
-double TimeStore::workedToday(wx::Date now) const {
-    // In floating point: a huge minute count must not overflow.
-    const double base = double(dayMinutes_) * 60.0;
-    std::optional<double> start;
-    if (openPunch_)
-        start = openPunch_->clockIn;
-    else if (queuedOpenEvent_)
-        start = queuedOpenEvent_->at;
-    if (!start)
-        return base;
-    // A clock-out still to be sent ends the running part where it was stamped.
-    const bool queuedOut = queuedLast_ && !queuedOpenEvent_;
-    const double end = queuedOut ? queuedLast_->at : wx::secondsSince1970(now);
-    const double elapsed = end - *start;
-    return elapsed >= 0 ? base + elapsed : base;
-}
-
 double TimeStore::workedToday(const QDateTime& now) const {
     return workedToday(wx::Date(std::chrono::milliseconds(now.toMSecsSinceEpoch())));
 }
 
 QVariant TimeStore::selectedProjectIDValue() const {
-    return qmlVariant(selectedProjectID_);
+    return qmlVariant(selectedProjectID());
 }
 
 void TimeStore::setSelectedProjectIDValue(const QVariant& id) {
@@ -237,9 +217,9 @@ void TimeStore::setSelectedProjectIDValue(const QVariant& id) {
 }
 
 QVariant TimeStore::queuedOpenEventValue() const {
-    if (!queuedOpenEvent_)
+    if (!queuedOpenEvent())
         return {};
-    const PunchEvent& event = *queuedOpenEvent_;
+    const PunchEvent& event = *queuedOpenEvent();
     return QVariantMap{{u"eventId"_s, event.eventId},
                        {u"direction"_s, event.direction},
                        {u"at"_s, dateTimeFromSeconds(event.at)},
@@ -293,19 +273,6 @@ void TimeStore::restoreOpenPunch() {
         setOpenPunch(std::move(cached->value));
 }
 
-void TimeStore::restoreProjectsCache() {
-    const std::optional<QByteArray> data = profileStore_.data(caches::projectsKey);
-    if (!data)
-        return;
-    std::optional<QList<TimeProject>> cached = caches::decodeProjects(*data);
-    if (!cached)
-        return;
-    setProjects(std::move(*cached));
-    if (!selectedProjectID_)
-        setSelectedProjectID(projects().isEmpty() ? std::nullopt
-                                                  : std::optional(projects().first().id));
-}
-
 // The queue state comes from the outbox; the cached clock-in is only written, for builds
 // that read it. Punches queued by a build that kept no owner belong to the cached user,
 // under whose session that build would have sent them.
@@ -326,8 +293,8 @@ void TimeStore::persistProfile(const TimeUser& user) {
 }
 
 void TimeStore::persistQueueState() {
-    if (queuedOpenEvent_) {
-        if (const std::optional<QByteArray> data = caches::encodeQueuedOpen(*queuedOpenEvent_)) {
+    if (queuedOpenEvent()) {
+        if (const std::optional<QByteArray> data = caches::encodeQueuedOpen(*queuedOpenEvent())) {
             profileStore_.set(*data, caches::queuedOpenKey);
             return;
         }
@@ -362,7 +329,7 @@ void TimeStore::refreshQueuedCount() {
     });
     setQueuedCount(entries.size() - refused);
     setRefusedCount(refused);
-    setQueuedLast(std::move(last));
+    setLastQueuedPunch(std::move(last));
     persistQueueState();
 }
 
@@ -370,6 +337,14 @@ std::optional<QString> TimeStore::ownerKey() const {
     if (!user_)
         return std::nullopt;
     return user_->email.toCaseFolded();
+}
+
+TimeStore::SessionTicket::SessionTicket(TimeStore* model)
+    : model_(model)
+    , owner_(model->ownerKey()) {}
+
+bool TimeStore::SessionTicket::stillCurrent() const {
+    return model_ && model_->ownerKey() == owner_ && (!owner_ || model_->isReady());
 }
 
 bool TimeStore::hasDuePunches() const {
@@ -384,9 +359,7 @@ bool TimeStore::hasDuePunches() const {
 
 void TimeStore::setRetryBackoff(std::chrono::milliseconds first,
                                 std::chrono::milliseconds longest) {
-    firstRetry_ = first;
-    longestRetry_ = std::max(first, longest);
-    nextRetry_ = firstRetry_;
+    retry_.setBackoff(first, longest);
 }
 
 } // namespace tallyworth

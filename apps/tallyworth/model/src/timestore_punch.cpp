@@ -1,4 +1,4 @@
-// Punching online, the local punch mirror and the offline queue.
+// Punching online, the local record of each punch the service took, and the offline queue.
 #include "tallyworth/model/timestore.h"
 
 #include "modellog.h"
@@ -34,7 +34,7 @@ QString newUUIDText() {
 } // namespace
 
 QCoro::Task<void> TimeStore::clockIn() {
-    if (!selectedProjectID_) {
+    if (!selectedProjectID()) {
         setLastError(
             QCoreApplication::translate("TimeStore", "Select a project before clocking in."));
         co_return;
@@ -45,7 +45,7 @@ QCoro::Task<void> TimeStore::clockIn() {
         co_return;
     }
     const PressedPunch pressed = press(Direction::in);
-    co_await performPunch(ClockInRequest{*selectedProjectID_, task, pressed.eventId}, pressed);
+    co_await performPunch(ClockInRequest{*selectedProjectID(), task, pressed.eventId}, pressed);
 }
 
 QCoro::Task<void> TimeStore::clockOut() {
@@ -64,7 +64,8 @@ TimeStore::PressedPunch TimeStore::press(Direction direction) const {
 template <class Request>
 QCoro::Task<void> TimeStore::performPunch(Request request, PressedPunch pressed) {
     const QPointer<TimeStore> self(this);
-    const std::optional<QString> owner = ownerKey();
+    const SessionTicket session = sessionTicket();
+    const std::optional<QString>& owner = session.owner();
     const Direction direction = pressed.direction;
     setBusy(true);
     setLastError(std::nullopt);
@@ -75,7 +76,7 @@ QCoro::Task<void> TimeStore::performPunch(Request request, PressedPunch pressed)
         requestReplay();
         co_return;
     }
-    const std::optional<ServerPunch> openBefore = openPunch_;
+    const std::optional<ServerPunch> openBefore = openPunch();
     notePunchInFlight(eventOf(pressed), owner);
     const wx::Date sentAt = std::chrono::system_clock::now();
     wx::Outcome<PunchResponse> answer = co_await wx::attempt(client_->send(std::move(request)));
@@ -90,14 +91,14 @@ QCoro::Task<void> TimeStore::performPunch(Request request, PressedPunch pressed)
     const std::optional<QString> verdict =
         answer.value ? std::nullopt : serviceVerdict(answer.error);
     if (!answer.value && !verdict) {
-        co_await settleUnanswered(pressed, owner, openBefore);
+        co_await settleUnanswered(pressed, session, openBefore);
         if (self)
             setBusy(false);
         co_return;
     }
-    const bool sameSession = phase_ == Phase::ready && ownerKey() == owner;
+    const bool sameSession = session.stillCurrent();
     if (answer.value) {
-        mirror(answer.value->punch, direction);
+        recordPunchLocally(answer.value->punch, direction);
         // Kept before the punch stops being in flight, so that an app ended right now
         // starts again on the state the service holds.
         if (sameSession)
@@ -125,14 +126,15 @@ QCoro::Task<void> TimeStore::performPunch(Request request, PressedPunch pressed)
 // tells whether it took effect; only when it did not, or when the service cannot be asked
 // either, is the punch queued. A queued copy of a punch that did arrive is answered as a
 // duplicate, because it carries the same event id.
-QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, std::optional<QString> owner,
+QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, SessionTicket session,
                                               std::optional<ServerPunch> openBefore) {
     const QPointer<TimeStore> self(this);
     wx::Outcome<TodayResponse> today = co_await wx::attempt(client_->send(TodayRequest{}));
     if (!self)
         co_return;
     noteExchange(today.error);
-    const bool sameSession = phase_ == Phase::ready && ownerKey() == owner;
+    const std::optional<QString>& owner = session.owner();
+    const bool sameSession = session.stillCurrent();
     // Each outcome is kept before the punch stops being in flight: an app ended in between
     // queues it once more at its next start, which the service answers as a duplicate.
     if (today.value) {
@@ -145,7 +147,7 @@ QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, std::optiona
             applyToday(std::move(*today.value));
         if (tookEffect) {
             if (punch)
-                mirror(*punch, pressed.direction);
+                recordPunchLocally(*punch, pressed.direction);
             profileStore_.removeObject(caches::punchInFlightKey);
             co_return;
         }
@@ -163,8 +165,8 @@ QCoro::Task<void> TimeStore::settleUnanswered(PressedPunch pressed, std::optiona
     }
     if (today.value)
         requestReplay(); // the service answers again: the punch goes out at once
-    else if (!retryTimer_.isActive())
-        scheduleRetry();
+    else if (!retry_.isScheduled())
+        retry_.schedule();
 }
 
 // The service stamps an online punch on its own clock while it handles the request.
@@ -177,7 +179,7 @@ void TimeStore::learnServiceTime(const ServerPunch& punch, Direction direction, 
         serviceClock_.learn(*punch.clockOut, sentAt, receivedAt);
 }
 
-void TimeStore::mirror(const ServerPunch& punch, Direction direction) {
+void TimeStore::recordPunchLocally(const ServerPunch& punch, Direction direction) {
     const wx::Date at = direction == Direction::in ? wx::dateFromSecondsSince1970(punch.clockIn)
                         : punch.clockOut           ? wx::dateFromSecondsSince1970(*punch.clockOut)
                                                    : std::chrono::system_clock::now();
@@ -186,8 +188,8 @@ void TimeStore::mirror(const ServerPunch& punch, Direction direction) {
     try {
         database_.writer()->write([&](wx::Database& db) { wx::save(db, record); });
     } catch (...) {
-        // The mirror is a local record only; a failed save changes nothing the user sees.
-        modelLog().failure(u"Could not mirror a punch locally"_s, std::current_exception());
+        // The record is for this device only; a failed save changes nothing the user sees.
+        modelLog().failure(u"Could not record a punch locally"_s, std::current_exception());
     }
 }
 
@@ -195,15 +197,15 @@ void TimeStore::mirror(const ServerPunch& punch, Direction direction) {
 // clock-in it closes): the offset learnt may have moved since that one was stamped.
 PunchEvent TimeStore::eventOf(const PressedPunch& pressed) const {
     double at = pressed.at;
-    if (queuedLast_)
-        at = std::max(at, queuedLast_->at);
-    else if (openPunch_)
-        at = std::max(at, openPunch_->clockIn);
+    if (const std::optional<PunchEvent>& last = today_.lastQueuedPunch())
+        at = std::max(at, last->at);
+    else if (openPunch())
+        at = std::max(at, openPunch()->clockIn);
     std::optional<qint64> projectId;
     std::optional<QString> task;
     if (pressed.direction == Direction::in) {
         // Read when queued, after a failed request: edits made meanwhile are what is queued.
-        projectId = selectedProjectID_;
+        projectId = selectedProjectID();
         task = trimmingSpaces(task_);
     }
     return PunchEvent{pressed.eventId, wx::rawText(pressed.direction), at, projectId, task};

@@ -84,14 +84,13 @@ QCoro::Task<void> TimeStore::signOut() {
         co_return;
     setUser(std::nullopt);
     setOpenPunch(std::nullopt);
-    setProjects({});
+    catalog_.clear();
     setPhase(Phase::signedOut);
     // The punch screen's last error is no concern of the sign-in screen.
     setLastError(std::nullopt);
     // The punches stay queued for their owner, out of sight of whoever signs in next.
     refreshQueuedCount();
-    retryTimer_.stop();
-    nextRetry_ = firstRetry_;
+    retry_.reset();
     profileStore_.removeObject(caches::profileKey);
     deleteServiceCookies();
 }

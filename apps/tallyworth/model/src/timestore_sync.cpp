@@ -1,4 +1,4 @@
-// Today's status, the projects, the replay of the offline queue and the network follow-up.
+// Today's status, the replay of the offline queue and the network follow-up.
 #include "tallyworth/model/timestore.h"
 
 #include "modellog.h"
@@ -12,7 +12,6 @@
 #include "wexfield/sync/syncengine.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -28,11 +27,7 @@ QCoro::Task<void> TimeStore::refreshProjects() {
         noteExchange(answer.error);
     if (!self || !answer.value)
         co_return;
-    setProjects(std::move(answer.value->projects));
-    if (!selectedProjectID_ && !projects().isEmpty())
-        setSelectedProjectID(projects().first().id);
-    if (const std::optional<QByteArray> data = caches::encodeProjects(projects()))
-        profileStore_.set(*data, caches::projectsKey);
+    catalog_.take(std::move(answer.value->projects));
 }
 
 QCoro::Task<void> TimeStore::refreshToday() {
@@ -46,11 +41,11 @@ QCoro::Task<void> TimeStore::refreshToday() {
 // arrives after a sign-out (or for the person signed in before) is dropped unseen.
 QCoro::Task<bool> TimeStore::loadToday() {
     const QPointer<TimeStore> self(this);
-    const std::optional<QString> owner = ownerKey();
+    const SessionTicket session = sessionTicket();
     wx::Outcome<TodayResponse> answer = co_await wx::attempt(client_->send(TodayRequest{}));
     if (self)
         noteExchange(answer.error);
-    if (!self || ownerKey() != owner || (owner && phase_ != Phase::ready))
+    if (!session.stillCurrent())
         co_return false;
     if (answer.value) {
         applyToday(std::move(*answer.value));
@@ -70,7 +65,7 @@ void TimeStore::applyToday(TodayResponse today) {
     std::optional<ServerPunch> punch = std::move(today.punch);
     setOpenPunch(punch && punch->status == u"open"_s ? std::move(punch) : std::nullopt);
     setDayMinutes(today.dayMinutes);
-    setSessions(today.sessions);
+    setSessionCount(today.sessions);
 }
 
 QCoro::Task<void> TimeStore::refreshProjectsAndToday() {
@@ -111,7 +106,8 @@ QCoro::Task<void> TimeStore::replayQueue() {
 
 QCoro::Task<bool> TimeStore::replayPass() {
     const QPointer<TimeStore> self(this);
-    const std::optional<QString> owner = ownerKey();
+    const SessionTicket session = sessionTicket();
+    const std::optional<QString>& owner = session.owner();
     if (phase_ != Phase::ready || !owner)
         co_return false;
     refreshQueuedCount();
@@ -124,11 +120,10 @@ QCoro::Task<bool> TimeStore::replayPass() {
         co_return false;
     }
     if (due.isEmpty()) {
-        retryTimer_.stop();
-        nextRetry_ = firstRetry_;
+        retry_.reset();
         co_return false;
     }
-    replayOwner_ = owner;
+    replaySession_ = session;
     // Only the signed-in user's punches are planned; what it throws (the replay stopped
     // short) is read from the outbox afterwards.
     // Named first: GCC 12 mishandles temporaries inside a co_await expression.
@@ -140,8 +135,8 @@ QCoro::Task<bool> TimeStore::replayPass() {
     if (!self)
         co_return false;
     noteExchange(replay.error);
-    replayOwner_.reset();
-    if (ownerKey() != owner)
+    replaySession_.reset();
+    if (!session.stillCurrent())
         co_return false;
     refreshQueuedCount();
     // Told once per replay, for the punches this one saw refused.
@@ -151,23 +146,12 @@ QCoro::Task<bool> TimeStore::replayPass() {
             "TimeStore",
             "%n queued punch(es) were rejected by the server \u2014 check your timesheet.", nullptr,
             int(refused)));
-    if (replay.error) {
-        scheduleRetry();
-    } else {
-        retryTimer_.stop();
-        nextRetry_ = firstRetry_;
-    }
+    if (replay.error)
+        retry_.schedule();
+    else
+        retry_.reset();
     co_await loadToday();
     co_return bool(replay.error);
-}
-
-// The next wait: three quarters to five quarters of the current step, which doubles up
-// to the longest, so that many clocks coming back together do not retry in step.
-void TimeStore::scheduleRetry() {
-    const auto step = nextRetry_;
-    nextRetry_ = std::min(longestRetry_, step * 2);
-    const double factor = 0.75 + 0.5 * QRandomGenerator::global()->generateDouble();
-    retryTimer_.start(std::chrono::milliseconds(qint64(double(step.count()) * factor)));
 }
 
 void TimeStore::recordOutcome(const wx::ReplayOutcome& outcome) {

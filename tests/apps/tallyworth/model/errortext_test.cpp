@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
-using tallyworth::friendly;
+using tallyworth::failureKindText;
 using tallyworth::serviceErrorText;
 using tallyworth::textualDescription;
 using wx::WXError;
@@ -21,7 +21,7 @@ template <class E> std::exception_ptr failure(E error) {
 
 } // namespace
 
-TEST(FriendlyText, NamesTheKindOfFailure) {
+TEST(FailureKindText, NamesTheKindOfFailure) {
     const std::vector<std::pair<WXError, QString>> cases = {
         {WXError::http(500, QByteArray(R"({"error":"ignored"})")), u"Server error (500)."_s},
         {WXError::http(409, std::nullopt), u"Server error (409)."_s},
@@ -36,7 +36,7 @@ TEST(FriendlyText, NamesTheKindOfFailure) {
         {WXError::transport(u"x"_s), u"Something went wrong: transport(description: \"x\")"_s},
     };
     for (const auto& [error, text] : cases)
-        EXPECT_EQ(friendly(error), text) << error.description().toStdString();
+        EXPECT_EQ(failureKindText(error), text) << error.description().toStdString();
 }
 
 TEST(ServiceErrorText, PrefersTheServicesOwnErrorText) {

@@ -3,10 +3,13 @@
 #include "tallyworth/api/punchevent.h"
 #include "tallyworth/api/timerecords.h"
 #include "tallyworth/api/timeresponses.h"
+#include "tallyworth/model/projectcatalog.h"
 #include "tallyworth/model/projectlistmodel.h"
 #include "tallyworth/model/punchqueue.h"
 #include "tallyworth/model/recordvalues.h"
+#include "tallyworth/model/retryschedule.h"
 #include "tallyworth/model/serviceclock.h"
+#include "tallyworth/model/todaystate.h"
 
 #include "wexfield/core/asyncstream.h"
 #include "wexfield/core/date.h"
@@ -124,23 +127,23 @@ public:
     Phase phase() const { return phase_; }
     bool isReady() const { return phase_ == Phase::ready; }
     const std::optional<TimeUser>& user() const { return user_; }
-    const QList<TimeProject>& projects() const { return projectList_.projects(); }
+    const QList<TimeProject>& projects() const { return catalog_.projects(); }
     // The same projects as a list model, for views.
-    ProjectListModel* projectListModel() { return &projectList_; }
-    const std::optional<ServerPunch>& openPunch() const { return openPunch_; }
-    const std::optional<PunchEvent>& queuedOpenEvent() const { return queuedOpenEvent_; }
+    ProjectListModel* projectListModel() { return catalog_.listModel(); }
+    const std::optional<ServerPunch>& openPunch() const { return today_.openPunch(); }
+    const std::optional<PunchEvent>& queuedOpenEvent() const { return today_.queuedOpenEvent(); }
     qint64 queuedCount() const { return queuedCount_; }
     qint64 refusedCount() const { return refusedCount_; }
     // The service's clock as the model reckons it; queued punches are stamped with it.
     const ServiceClock& serviceClock() const { return serviceClock_; }
-    qint64 dayMinutes() const { return dayMinutes_; }
-    qint64 sessions() const { return sessions_; }
+    qint64 dayMinutes() const { return today_.dayMinutes(); }
+    qint64 sessions() const { return today_.sessionCount(); }
     const wx::NetworkState& networkState() const { return networkState_; }
     bool isOnline() const;
     bool serviceReachable() const { return serviceReachable_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     bool isBusy() const { return isBusy_; }
-    const std::optional<qint64>& selectedProjectID() const { return selectedProjectID_; }
+    const std::optional<qint64>& selectedProjectID() const { return catalog_.selectedProjectID(); }
     const QString& task() const { return task_; }
 
     // Written by the punch screen's picker and task field.
@@ -148,9 +151,9 @@ public:
     void setTask(const QString& task);
 
     // The last punch still to be sent decides; without one, the service's open punch.
-    bool isClockedIn() const;
+    bool isClockedIn() const { return today_.isClockedIn(); }
     // Today's booked minutes plus the running part of the open or queued session.
-    double workedToday(wx::Date now) const;
+    double workedToday(wx::Date now) const { return today_.workedToday(now); }
     Q_INVOKABLE double workedToday(const QDateTime& now) const;
 
     // Operations; none of them throws: failures end in lastError, the phase or the queue.
@@ -171,7 +174,7 @@ public:
     // The retry timer's waits: first after a replay stopped short, doubling to longest,
     // each jittered; a replay that ends sets it back to first.
     void setRetryBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest);
-    bool isRetryScheduled() const { return retryTimer_.isActive(); }
+    bool isRetryScheduled() const { return retry_.isScheduled(); }
     bool isReplaying() const { return replaying_; }
 
     // For the screens: each starts its operation on the next turn of the event loop.
@@ -208,25 +211,23 @@ private:
     template <class T> void assign(T& property, T value, void (TimeStore::*changed)());
     void setPhase(Phase phase);
     void setUser(std::optional<TimeUser> user);
-    void setProjects(QList<TimeProject> projects);
     void setOpenPunch(std::optional<ServerPunch> punch);
-    void setQueuedLast(std::optional<PunchEvent> event);
+    void setLastQueuedPunch(std::optional<PunchEvent> event);
     void setQueuedCount(qint64 count);
     void setRefusedCount(qint64 count);
     void setDayMinutes(qint64 minutes);
-    void setSessions(qint64 sessions);
+    void setSessionCount(qint64 count);
     void setNetworkState(wx::NetworkState state);
     void setBusy(bool busy);
 
     TimeUserValue userValue() const { return TimeUserValue(user_); }
     QVariant selectedProjectIDValue() const;
     void setSelectedProjectIDValue(const QVariant& id);
-    ServerPunchValue openPunchValue() const { return ServerPunchValue(openPunch_); }
+    ServerPunchValue openPunchValue() const { return ServerPunchValue(today_.openPunch()); }
     QVariant queuedOpenEventValue() const;
     QVariant lastErrorValue() const;
 
     void restoreProfile();
-    void restoreProjectsCache();
     void restoreQueueState();
     void restoreOpenPunch();
     void persistProfile(const TimeUser& user);
@@ -234,6 +235,22 @@ private:
     void refreshQueuedCount();
     // The signed-in user as the owner of queued punches: the e-mail, case-folded.
     std::optional<QString> ownerKey() const;
+
+    // Who was signed in when an operation began. After an await, stillCurrent() tells
+    // whether the model is still there and the same person (or no one) is signed in, so
+    // that an answer for an ended session changes nothing.
+    class SessionTicket {
+    public:
+        bool stillCurrent() const;
+        const std::optional<QString>& owner() const { return owner_; }
+
+    private:
+        friend class TimeStore;
+        explicit SessionTicket(TimeStore* model);
+        QPointer<TimeStore> model_;
+        std::optional<QString> owner_;
+    };
+    SessionTicket sessionTicket() { return SessionTicket(this); }
     bool hasDuePunches() const;
 
     // A punch as it was asked for: what, its event id, and when on the service's clock.
@@ -244,11 +261,11 @@ private:
     };
     PressedPunch press(wx::Punch::Direction direction) const;
     template <class Request> QCoro::Task<void> performPunch(Request request, PressedPunch pressed);
-    QCoro::Task<void> settleUnanswered(PressedPunch pressed, std::optional<QString> owner,
+    QCoro::Task<void> settleUnanswered(PressedPunch pressed, SessionTicket session,
                                        std::optional<ServerPunch> openBefore);
     void learnServiceTime(const ServerPunch& punch, wx::Punch::Direction direction,
                           wx::Date sentAt);
-    void mirror(const ServerPunch& punch, wx::Punch::Direction direction);
+    void recordPunchLocally(const ServerPunch& punch, wx::Punch::Direction direction);
     PunchEvent eventOf(const PressedPunch& pressed) const;
     void notePunchInFlight(const PunchEvent& event, const std::optional<QString>& owner);
     void queuePunchLeftInFlight();
@@ -265,7 +282,6 @@ private:
     void requestReplay();
     // Whether the pass stopped short on a failure (the retry timer then takes over).
     QCoro::Task<bool> replayPass();
-    void scheduleRetry();
     void recordOutcome(const wx::ReplayOutcome& outcome);
     QCoro::Task<void> refreshProjectsAndToday();
     QCoro::Task<void> followNetworkState(wx::NetworkState state);
@@ -279,36 +295,28 @@ private:
     std::shared_ptr<wx::HTTPClient> client_;
     os::UserDefaults& profileStore_;
     ServiceClock serviceClock_{profileStore_};
+    ProjectCatalog catalog_{profileStore_};
     wx::Outbox outbox_;
     PunchQueue punchQueue_;
     std::shared_ptr<wx::SyncEngine> syncEngine_;
 
     Phase phase_ = Phase::signedOut;
     std::optional<TimeUser> user_;
-    ProjectListModel projectList_{this};
-    std::optional<ServerPunch> openPunch_;
-    std::optional<PunchEvent> queuedOpenEvent_;
-    // The signed-in user's last queued punch still to be sent.
-    std::optional<PunchEvent> queuedLast_;
+    TodayState today_;
     qint64 queuedCount_ = 0;
     qint64 refusedCount_ = 0;
-    qint64 dayMinutes_ = 0;
-    qint64 sessions_ = 0;
     wx::NetworkState networkState_ = wx::NetworkState::online(false, false);
     bool serviceReachable_ = true;
     std::optional<QString> lastError_;
     bool isBusy_ = false;
-    std::optional<qint64> selectedProjectID_;
     QString task_;
 
-    // The replay loop: running, asked for one more pass, and whose punches it sends.
+    // The replay loop: running, asked for one more pass, and the session whose punches it
+    // sends.
     bool replaying_ = false;
     bool replayWanted_ = false;
-    std::optional<QString> replayOwner_;
-    QTimer retryTimer_;
-    std::chrono::milliseconds firstRetry_{std::chrono::seconds(5)};
-    std::chrono::milliseconds longestRetry_{std::chrono::minutes(5)};
-    std::chrono::milliseconds nextRetry_ = firstRetry_;
+    std::optional<SessionTicket> replaySession_;
+    RetrySchedule retry_{[this] { requestReplay(); }};
 
     // Ends the reachability and outcome loops when the model goes.
     std::stop_source reachabilityStop_;
