@@ -17,6 +17,8 @@ struct RouteCase {
     Status expected;
 };
 
+void PrintTo(const RouteCase& c, std::ostream* out) { *out << c.name; }
+
 QStringList args(const char* line) {
     return QString::fromLatin1(line).split(u' ');
 }

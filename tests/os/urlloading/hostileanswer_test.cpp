@@ -112,7 +112,7 @@ QCoro::Task<void> track(QCoro::Task<os::URLSession::DataResult> loading, std::sh
     ended->done = true;
 }
 
-class HostileAnswerTest : public SessionFixture, public ::testing::WithParamInterface<QString> {};
+class HostileAnswerTest : public SessionFixture, public ::testing::WithParamInterface<const char*> {};
 using AnswerCapTest = SessionFixture;
 using RedirectTest = SessionFixture;
 
@@ -122,7 +122,7 @@ using RedirectTest = SessionFixture;
 // the client taking in more than a few megabytes of it, and the same client serves
 // another request meanwhile.
 TEST_P(HostileAnswerTest, AnAnswerPastItsBoundsFailsWithoutHoldingTheClient) {
-    const QString method = GetParam();
+    const QString method = QString::fromLatin1(GetParam());
     for (const HostileCase& c : hostileCases()) {
         server.setScript([&](const RecordedRequest& sent) {
             return sent.target == "/other" ? ScriptedReply{200, {}, "served"} : c.reply;
@@ -160,8 +160,8 @@ TEST_P(HostileAnswerTest, AnAnswerPastItsBoundsFailsWithoutHoldingTheClient) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMethod, HostileAnswerTest, ::testing::Values(u"GET"_s, u"POST"_s),
-                         [](const ::testing::TestParamInfo<QString>& info) { return info.param.toStdString(); });
+INSTANTIATE_TEST_SUITE_P(EveryMethod, HostileAnswerTest, ::testing::Values("GET", "POST"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(AnswerCapTest, AnAnswerUpToTheCapIsTakenWhole) {
     const QByteArray body(os::URLSession::maximumAnswerBytes, 'x');

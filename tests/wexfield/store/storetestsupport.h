@@ -57,6 +57,8 @@ inline const DatabaseKind inMemory{"InMemory",
 inline const DatabaseKind onFile{
     "File", [](const QString& folder) { return wx::DatabaseManager(folder + u"/store.sqlite"_s); }};
 
+inline void PrintTo(const DatabaseKind& kind, std::ostream* out) { *out << kind.name; }
+
 inline std::string kindName(const ::testing::TestParamInfo<DatabaseKind>& info) {
     return info.param.name;
 }

@@ -44,6 +44,8 @@ struct PlanCase {
     Batches expected;
 };
 
+void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.name; }
+
 class SyncPlannerCases : public testing::TestWithParam<PlanCase> {};
 
 } // namespace

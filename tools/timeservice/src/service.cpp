@@ -16,21 +16,45 @@ namespace {
 constexpr QByteArrayView sessionCookie = "tw_session";
 constexpr int sessionSeconds = 30 * 24 * 60 * 60;
 constexpr qsizetype longestKey = 200;
-// In characters (code points); far beyond what a person types as a task.
-constexpr qsizetype longestTask = 500;
 // Instants the service accepts: from 1970 to the end of year 9999.
 constexpr double latestInstant = 253402300799.0;
 
 std::string text(const QString& value) { return value.toStdString(); }
 
-// What is wrong with a task, to follow its name in a message; a task is kept exactly as
-// sent.
-std::optional<QString> taskProblem(const QString& task) {
-    if (task.trimmed().isEmpty())
+// What is wrong with a task, to follow its name in a message.
+QString taskProblem(ClockInFault fault) {
+    if (fault == ClockInFault::emptyTask)
         return u"must not be empty."_s;
-    if (QStringView(task).toUcs4().size() > longestTask)
-        return u"must be at most %1 characters."_s.arg(longestTask);
-    return std::nullopt;
+    return u"must be at most %1 characters."_s.arg(AttendanceRules::longestTask);
+}
+
+// A clock-in's refusal as the online endpoint answers it.
+Answer onlineRefusal(ClockInFault fault) {
+    switch (fault) {
+    case ClockInFault::unknownProject:
+        return errorAnswer(400, u"Unknown project."_s);
+    case ClockInFault::alreadyClockedIn:
+        return errorAnswer(409, u"Already clocked in."_s);
+    case ClockInFault::emptyTask:
+    case ClockInFault::taskTooLong:
+        break;
+    }
+    throw BadInput(u"\"task\" %1"_s.arg(taskProblem(fault)));
+}
+
+// A clock-in's refusal as a batch reports it for its event.
+QString batchRefusal(ClockInFault fault) {
+    switch (fault) {
+    case ClockInFault::unknownProject:
+        return u"Unknown project."_s;
+    case ClockInFault::emptyTask:
+        return u"A clock-in needs a task."_s;
+    case ClockInFault::taskTooLong:
+        return u"The task %1"_s.arg(taskProblem(fault));
+    case ClockInFault::alreadyClockedIn:
+        return u"Already clocked in."_s;
+    }
+    return {};
 }
 
 Json userJson(const User& user) {
@@ -63,11 +87,6 @@ Json punchJson(const Punch& punch) {
     if (punch.task)
         json["task"] = text(*punch.task);
     return json;
-}
-
-// The local calendar day of an instant, as "yyyy-MM-dd".
-QString workDate(double seconds) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0)).date().toString(Qt::ISODate);
 }
 
 std::optional<QByteArray> cookieValue(const Call& call, QByteArrayView name) {
@@ -145,7 +164,7 @@ const QList<TimeService::Route>& TimeService::routes() {
 }
 
 TimeService::TimeService(Store& store, int hashIterations, Clock clock)
-    : store_(store), hashIterations_(hashIterations), clock_(std::move(clock)),
+    : store_(store), rules_(store), hashIterations_(hashIterations), clock_(std::move(clock)),
       unknownUserHash_(hashPassword(QString(), hashIterations)) {}
 
 void TimeService::seed(const QList<SeedUser>& users) {
@@ -263,7 +282,7 @@ Answer TimeService::projects(const Call&, const User& user) {
 // The running punch when there is one, else today's latest; minutes count closed
 // sessions only, so that a client adds the running one itself.
 Answer TimeService::today(const Call&, const User& user) {
-    const QString date = workDate(clock_());
+    const QString date = AttendanceRules::workDate(clock_());
     std::optional<Punch> punch = store_.openPunch(user.id);
     if (!punch)
         punch = store_.latestPunch(user.id, date);
@@ -291,32 +310,23 @@ Answer TimeService::clockIn(const Call& call, const User& user) {
     const std::int64_t projectId = requiredInteger(body, "project_id");
     const QString task = requiredString(body, "task");
     const std::optional<QString> eventId = onlineEventId(body);
-    if (const auto problem = taskProblem(task))
-        throw BadInput(u"\"task\" %1"_s.arg(*problem));
-    if (const auto punchId = eventId ? store_.appliedEventPunch(user.id, *eventId) : std::nullopt)
-        return punchAnswer(store_.punch(*punchId));
-    if (!store_.hasProject(user.id, projectId))
-        return errorAnswer(400, u"Unknown project."_s);
-    if (store_.openPunch(user.id))
-        return errorAnswer(409, u"Already clocked in."_s);
-    const double now = clock_();
-    const Punch opened = store_.openNewPunch(user.id, workDate(now), now, projectId, task);
-    if (eventId)
-        store_.recordAppliedEvent(user.id, *eventId, opened.id);
-    return punchAnswer(opened);
+    if (const auto fault = AttendanceRules::taskFault(task))
+        return onlineRefusal(*fault);
+    if (const auto booked = rules_.bookedBy(user.id, eventId))
+        return punchAnswer(*booked);
+    if (const auto fault = rules_.clockInFault(user.id, projectId, task))
+        return onlineRefusal(*fault);
+    return punchAnswer(rules_.clockIn(user.id, clock_(), projectId, task, eventId));
 }
 
 Answer TimeService::clockOut(const Call& call, const User& user) {
     const std::optional<QString> eventId = call.body.isEmpty() ? std::nullopt : onlineEventId(parseObject(call.body));
-    if (const auto punchId = eventId ? store_.appliedEventPunch(user.id, *eventId) : std::nullopt)
-        return punchAnswer(store_.punch(*punchId));
+    if (const auto booked = rules_.bookedBy(user.id, eventId))
+        return punchAnswer(*booked);
     const auto open = store_.openPunch(user.id);
     if (!open)
         return errorAnswer(409, u"Not clocked in."_s);
-    const Punch closed = store_.closePunch(*open, std::max(clock_(), open->clockIn));
-    if (eventId)
-        store_.recordAppliedEvent(user.id, *eventId, closed.id);
-    return punchAnswer(closed);
+    return punchAnswer(rules_.clockOut(user.id, *open, std::max(clock_(), open->clockIn), eventId));
 }
 
 Answer TimeService::punchBatch(const Call& call, const User& user) {
@@ -343,40 +353,31 @@ Json TimeService::applyEvent(const Json& event, const QString& where, const User
     const QString eventId = requiredString(event, "event_id", where);
     if (eventId.size() > longestKey)
         return rejected(eventId, u"The event id is too long."_s);
-    if (const auto punchId = store_.appliedEventPunch(user.id, eventId))
-        return outcome(eventId, "duplicate", *punchId);
+    if (const auto booked = rules_.bookedBy(user.id, eventId))
+        return outcome(eventId, "duplicate", booked->id);
     const QString direction = requiredString(event, "direction", where);
     const double at = requiredNumber(event, "at", where);
     if (!(at >= 0 && at <= latestInstant))
         return rejected(eventId, u"The punch time is out of range."_s);
-    const auto open = store_.openPunch(user.id);
     Punch applied;
     if (direction == u"in") {
         const auto projectId = optionalInteger(event, "project_id", where);
         const QString task = optionalString(event, "task", where).value_or(QString());
-        if (!projectId || !store_.hasProject(user.id, *projectId))
-            return rejected(eventId, u"Unknown project."_s);
-        if (task.trimmed().isEmpty())
-            return rejected(eventId, u"A clock-in needs a task."_s);
-        if (const auto problem = taskProblem(task))
-            return rejected(eventId, u"The task %1"_s.arg(*problem));
-        if (open)
-            return rejected(eventId, u"Already clocked in."_s);
-        // A clock-in stamped before the end of a session already booked would open one
-        // that overlaps it.
-        if (const auto end = store_.latestSessionEnd(user.id); end && at < *end)
+        if (const auto fault = rules_.clockInFault(user.id, projectId, task))
+            return rejected(eventId, batchRefusal(*fault));
+        if (rules_.overlapsBookedSession(user.id, at))
             return rejected(eventId, u"The clock-in is earlier than the end of an earlier session."_s);
-        applied = store_.openNewPunch(user.id, workDate(at), at, *projectId, task);
+        applied = rules_.clockIn(user.id, at, *projectId, task, eventId);
     } else if (direction == u"out") {
+        const auto open = store_.openPunch(user.id);
         if (!open)
             return rejected(eventId, u"Not clocked in."_s);
         if (at < open->clockIn)
             return rejected(eventId, u"The clock-out is earlier than the clock-in."_s);
-        applied = store_.closePunch(*open, at);
+        applied = rules_.clockOut(user.id, *open, at, eventId);
     } else {
         return rejected(eventId, u"Unknown direction."_s);
     }
-    store_.recordAppliedEvent(user.id, eventId, applied.id);
     return outcome(eventId, "applied", applied.id);
 }
 

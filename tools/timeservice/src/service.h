@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attendancerules.h"
 #include "exchange.h"
 #include "records.h"
 #include "store.h"
@@ -12,7 +13,8 @@ namespace timeservice {
 
 // The time service's endpoints over its store: sign-in with a cookie session, the
 // user's projects, today's status, clock-in and clock-out, and punch batches that apply
-// each event once.
+// each event once. The HTTP side of each: reading the request and wording the answer;
+// when a punch may be booked is AttendanceRules'.
 class TimeService {
 public:
     // Seconds since 1970; the service reads the clock through it.
@@ -48,6 +50,7 @@ private:
     Json applyEvent(const Json& event, const QString& where, const User& user);
 
     Store& store_;
+    AttendanceRules rules_;
     int hashIterations_;
     Clock clock_;
     // Checked when an e-mail is unknown, so that a failed sign-in takes as long either way.

@@ -5,6 +5,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cmath>
+#include <concepts>
+#include <cstdint>
 
 namespace timeservice {
 
@@ -75,17 +77,34 @@ CREATE TABLE IF NOT EXISTS idempotent_answer (
 
 std::string text(const QString& value) { return value.toStdString(); }
 
-void bindText(SQLite::Statement& statement, int index, const QString& value) { statement.bind(index, text(value)); }
+// One overload per kind of value the tables hold; bindAll() binds a statement's placeholders in
+// order. SQLiteCpp's own variadic bind cannot take a blob, which needs its length as well.
+void bindValue(SQLite::Statement& statement, int index, const QString& value) {
+    statement.bind(index, text(value));
+}
 
-void bindOptionalText(SQLite::Statement& statement, int index, const std::optional<QString>& value) {
+void bindValue(SQLite::Statement& statement, int index, const std::optional<QString>& value) {
     if (value)
-        bindText(statement, index, *value);
+        bindValue(statement, index, *value);
     else
         statement.bind(index);
 }
 
-void bindBlob(SQLite::Statement& statement, int index, const QByteArray& value) {
+void bindValue(SQLite::Statement& statement, int index, const QByteArray& value) {
     statement.bind(index, value.constData(), int(value.size()));
+}
+
+void bindValue(SQLite::Statement& statement, int index, double value) { statement.bind(index, value); }
+
+template <std::integral Integer>
+void bindValue(SQLite::Statement& statement, int index, Integer value) {
+    statement.bind(index, std::int64_t(value));
+}
+
+template <typename... Values>
+void bindAll(SQLite::Statement& statement, const Values&... values) {
+    int index = 0;
+    (bindValue(statement, ++index, values), ...);
 }
 
 QString readText(const SQLite::Column& column) { return textFromUtf8(column.getString()); }
@@ -156,15 +175,8 @@ std::int64_t Store::saveUser(const SeedUser& user, const PasswordHash& password)
             role = excluded.role, is_manager = excluded.is_manager, password_salt = excluded.password_salt,
             password_digest = excluded.password_digest, password_iterations = excluded.password_iterations
         RETURNING id)sql");
-    bindText(upsert, 1, emailKey(user.email));
-    bindText(upsert, 2, user.email);
-    bindText(upsert, 3, user.name);
-    bindText(upsert, 4, user.org);
-    bindText(upsert, 5, user.role);
-    upsert.bind(6, user.isManager ? 1 : 0);
-    bindBlob(upsert, 7, password.salt);
-    bindBlob(upsert, 8, password.digest);
-    upsert.bind(9, password.iterations);
+    bindAll(upsert, emailKey(user.email), user.email, user.name, user.org, user.role,
+            user.isManager ? 1 : 0, password.salt, password.digest, password.iterations);
     upsert.executeStep();
     return upsert.getColumn(0).getInt64();
 }
@@ -174,10 +186,7 @@ std::int64_t Store::saveProject(const SeedProject& project) {
         INSERT INTO project (project_key, project_code, name, status) VALUES (?, ?, ?, ?)
         ON CONFLICT (project_key) DO UPDATE SET name = excluded.name, status = excluded.status
         RETURNING id)sql");
-    bindText(upsert, 1, projectKey(project));
-    bindOptionalText(upsert, 2, project.projectCode);
-    bindText(upsert, 3, project.name);
-    bindOptionalText(upsert, 4, project.status);
+    bindAll(upsert, projectKey(project), project.projectCode, project.name, project.status);
     upsert.executeStep();
     return upsert.getColumn(0).getInt64();
 }
@@ -186,9 +195,7 @@ void Store::assignProject(std::int64_t userId, std::int64_t projectId, int posit
     SQLite::Statement upsert(db_, R"sql(
         INSERT INTO user_project (user_id, project_id, position) VALUES (?, ?, ?)
         ON CONFLICT (user_id, project_id) DO UPDATE SET position = excluded.position)sql");
-    upsert.bind(1, userId);
-    upsert.bind(2, projectId);
-    upsert.bind(3, position);
+    bindAll(upsert, userId, projectId, position);
     upsert.exec();
 }
 
@@ -196,7 +203,7 @@ std::optional<UserCredentials> Store::credentials(const QString& email) {
     SQLite::Statement query(db_, R"sql(
         SELECT id, email, name, org, role, is_manager, password_salt, password_digest, password_iterations
         FROM user WHERE email_key = ?)sql");
-    bindText(query, 1, emailKey(email));
+    bindAll(query, emailKey(email));
     if (!query.executeStep())
         return std::nullopt;
     UserCredentials found;
@@ -208,9 +215,7 @@ std::optional<UserCredentials> Store::credentials(const QString& email) {
 
 void Store::addSession(const QByteArray& tokenDigest, std::int64_t userId, double expiresAt) {
     SQLite::Statement insert(db_, "INSERT INTO session (token_digest, user_id, expires_at) VALUES (?, ?, ?)");
-    bindBlob(insert, 1, tokenDigest);
-    insert.bind(2, userId);
-    insert.bind(3, expiresAt);
+    bindAll(insert, tokenDigest, userId, expiresAt);
     insert.exec();
 }
 
@@ -218,8 +223,7 @@ std::optional<User> Store::sessionUser(const QByteArray& tokenDigest, double now
     SQLite::Statement query(db_, R"sql(
         SELECT user.id, email, name, org, role, is_manager FROM session JOIN user ON user.id = session.user_id
         WHERE token_digest = ? AND expires_at > ?)sql");
-    bindBlob(query, 1, tokenDigest);
-    query.bind(2, now);
+    bindAll(query, tokenDigest, now);
     if (!query.executeStep())
         return std::nullopt;
     return User{query.getColumn(0).getInt64(), readText(query.getColumn(1)), readText(query.getColumn(2)),
@@ -228,7 +232,7 @@ std::optional<User> Store::sessionUser(const QByteArray& tokenDigest, double now
 
 void Store::removeSession(const QByteArray& tokenDigest) {
     SQLite::Statement remove(db_, "DELETE FROM session WHERE token_digest = ?");
-    bindBlob(remove, 1, tokenDigest);
+    bindAll(remove, tokenDigest);
     remove.exec();
 }
 
@@ -237,7 +241,7 @@ QList<Project> Store::projects(std::int64_t userId) {
         SELECT project.id, project_code, name, status FROM user_project
         JOIN project ON project.id = user_project.project_id
         WHERE user_id = ? ORDER BY position, project.id)sql");
-    query.bind(1, userId);
+    bindAll(query, userId);
     QList<Project> projects;
     while (query.executeStep())
         projects.append({query.getColumn(0).getInt64(), readOptionalText(query.getColumn(1)),
@@ -247,21 +251,19 @@ QList<Project> Store::projects(std::int64_t userId) {
 
 bool Store::hasProject(std::int64_t userId, std::int64_t projectId) {
     SQLite::Statement query(db_, "SELECT 1 FROM user_project WHERE user_id = ? AND project_id = ?");
-    query.bind(1, userId);
-    query.bind(2, projectId);
+    bindAll(query, userId, projectId);
     return query.executeStep();
 }
 
 std::optional<Punch> Store::openPunch(std::int64_t userId) {
     SQLite::Statement query(db_, punchQuery("WHERE user_id = ? AND status = 'open' ORDER BY id DESC LIMIT 1"));
-    query.bind(1, userId);
+    bindAll(query, userId);
     return firstPunch(query);
 }
 
 std::optional<Punch> Store::latestPunch(std::int64_t userId, const QString& workDate) {
     SQLite::Statement query(db_, punchQuery("WHERE user_id = ? AND work_date = ? ORDER BY clock_in DESC, id DESC LIMIT 1"));
-    query.bind(1, userId);
-    bindText(query, 2, workDate);
+    bindAll(query, userId, workDate);
     return firstPunch(query);
 }
 
@@ -269,16 +271,14 @@ std::int64_t Store::closedMinutes(std::int64_t userId, const QString& workDate) 
     SQLite::Statement query(db_, R"sql(
         SELECT COALESCE(SUM(total_minutes), 0) FROM punch
         WHERE user_id = ? AND work_date = ? AND status = 'closed')sql");
-    query.bind(1, userId);
-    bindText(query, 2, workDate);
+    bindAll(query, userId, workDate);
     query.executeStep();
     return query.getColumn(0).getInt64();
 }
 
 std::int64_t Store::sessionCount(std::int64_t userId, const QString& workDate) {
     SQLite::Statement query(db_, "SELECT COUNT(*) FROM punch WHERE user_id = ? AND work_date = ?");
-    query.bind(1, userId);
-    bindText(query, 2, workDate);
+    bindAll(query, userId, workDate);
     query.executeStep();
     return query.getColumn(0).getInt64();
 }
@@ -288,11 +288,7 @@ Punch Store::openNewPunch(std::int64_t userId, const QString& workDate, double c
     SQLite::Statement insert(db_, R"sql(
         INSERT INTO punch (user_id, work_date, clock_in, status, project_id, task)
         VALUES (?, ?, ?, 'open', ?, ?))sql");
-    insert.bind(1, userId);
-    bindText(insert, 2, workDate);
-    insert.bind(3, clockIn);
-    insert.bind(4, projectId);
-    bindText(insert, 5, task);
+    bindAll(insert, userId, workDate, clockIn, projectId, task);
     insert.exec();
     return punch(db_.getLastInsertRowid());
 }
@@ -300,16 +296,14 @@ Punch Store::openNewPunch(std::int64_t userId, const QString& workDate, double c
 Punch Store::closePunch(const Punch& open, double clockOut) {
     const auto minutes = static_cast<std::int64_t>(std::floor((clockOut - open.clockIn) / 60.0));
     SQLite::Statement update(db_, "UPDATE punch SET clock_out = ?, total_minutes = ?, status = 'closed' WHERE id = ?");
-    update.bind(1, clockOut);
-    update.bind(2, minutes);
-    update.bind(3, open.id);
+    bindAll(update, clockOut, minutes, open.id);
     update.exec();
     return punch(open.id);
 }
 
 std::optional<double> Store::latestSessionEnd(std::int64_t userId) {
     SQLite::Statement query(db_, "SELECT MAX(COALESCE(clock_out, clock_in)) FROM punch WHERE user_id = ?");
-    query.bind(1, userId);
+    bindAll(query, userId);
     query.executeStep();
     if (query.getColumn(0).isNull())
         return std::nullopt;
@@ -318,15 +312,14 @@ std::optional<double> Store::latestSessionEnd(std::int64_t userId) {
 
 Punch Store::punch(std::int64_t id) {
     SQLite::Statement query(db_, punchQuery("WHERE id = ?"));
-    query.bind(1, id);
+    bindAll(query, id);
     query.executeStep();
     return readPunch(query);
 }
 
 std::optional<std::int64_t> Store::appliedEventPunch(std::int64_t userId, const QString& eventId) {
     SQLite::Statement query(db_, "SELECT punch_id FROM applied_event WHERE user_id = ? AND event_id = ?");
-    query.bind(1, userId);
-    bindText(query, 2, eventId);
+    bindAll(query, userId, eventId);
     if (!query.executeStep())
         return std::nullopt;
     return query.getColumn(0).getInt64();
@@ -334,17 +327,14 @@ std::optional<std::int64_t> Store::appliedEventPunch(std::int64_t userId, const 
 
 void Store::recordAppliedEvent(std::int64_t userId, const QString& eventId, std::int64_t punchId) {
     SQLite::Statement insert(db_, "INSERT INTO applied_event (user_id, event_id, punch_id) VALUES (?, ?, ?)");
-    insert.bind(1, userId);
-    bindText(insert, 2, eventId);
-    insert.bind(3, punchId);
+    bindAll(insert, userId, eventId, punchId);
     insert.exec();
 }
 
 std::optional<StoredAnswer> Store::storedAnswer(std::int64_t userId, const QString& key) {
     SQLite::Statement query(db_, R"sql(
         SELECT request_digest, status, body FROM idempotent_answer WHERE user_id = ? AND idempotency_key = ?)sql");
-    query.bind(1, userId);
-    bindText(query, 2, key);
+    bindAll(query, userId, key);
     if (!query.executeStep())
         return std::nullopt;
     return StoredAnswer{readBlob(query.getColumn(0)), query.getColumn(1).getInt(), readBlob(query.getColumn(2))};
@@ -354,11 +344,7 @@ void Store::storeAnswer(std::int64_t userId, const QString& key, const StoredAns
     SQLite::Statement insert(db_, R"sql(
         INSERT INTO idempotent_answer (user_id, idempotency_key, request_digest, status, body)
         VALUES (?, ?, ?, ?, ?))sql");
-    insert.bind(1, userId);
-    bindText(insert, 2, key);
-    bindBlob(insert, 3, answer.requestDigest);
-    insert.bind(4, answer.status);
-    bindBlob(insert, 5, answer.body);
+    bindAll(insert, userId, key, answer.requestDigest, answer.status, answer.body);
     insert.exec();
 }
 

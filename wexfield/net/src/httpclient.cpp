@@ -4,10 +4,10 @@
 
 #include "wexfield/core/cancellation.h"
 #include "wexfield/core/outcome.h"
+#include "wexfield/core/uuidtext.h"
 #include "wexfield/core/wxlog.h"
 
 #include <QRandomGenerator>
-#include <QUuid>
 
 #include <chrono>
 #include <cmath>
@@ -29,10 +29,6 @@ std::optional<QByteArray> bodyOrNone(QByteArray body) {
     if (body.isEmpty())
         return std::nullopt;
     return body;
-}
-
-QString newRequestID() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
@@ -65,7 +61,7 @@ QCoro::Task<os::URLRequest> HTTPClient::buildURLRequest(RequestDescription reque
     urlRequest.timeoutInterval = requestTimeoutInterval;
     urlRequest.httpMethod = rawText(request.method);
     urlRequest.setValue(u"application/json"_s, u"Accept"_s);
-    urlRequest.setValue(newRequestID(), requestIDHeader.toString());
+    urlRequest.setValue(newUUIDText(), requestIDHeader.toString());
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
         urlRequest.setValue(it.value(), it.key());
     if (request.idempotencyKey)

@@ -5,13 +5,20 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <tuple>
 
 namespace tallyworth {
 
 namespace {
 
 // The roles follow the record's fields, in declaration order.
-constexpr int firstFieldRole = Qt::UserRole + 1;
+constexpr int firstFieldRole = ProjectListModel::IdRole;
+constexpr auto projectFields = TimeProject::fields();
+static_assert(std::tuple_size_v<decltype(projectFields)> ==
+              ProjectListModel::StatusRole - firstFieldRole + 1);
+static_assert(std::string_view(std::get<ProjectListModel::NameRole - firstFieldRole>(projectFields).name) ==
+              "name");
 
 bool sameRows(const QList<TimeProject>& a, const QList<TimeProject>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),

@@ -12,11 +12,11 @@
 #include "os/userdefaults/userdefaults.h"
 #include "wexfield/core/jsoncoding.h"
 #include "wexfield/core/outcome.h"
+#include "wexfield/core/uuidtext.h"
 #include "wexfield/net/httpclient.h"
 #include "wexfield/store/databaserecord.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -24,14 +24,6 @@ using namespace Qt::Literals::StringLiterals;
 using Direction = wx::Punch::Direction;
 
 namespace tallyworth {
-
-namespace {
-
-QString newUUIDText() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
-} // namespace
 
 QCoro::Task<void> TimeStore::clockIn() {
     if (!selectedProjectID()) {
@@ -58,7 +50,7 @@ QCoro::Task<void> TimeStore::clockOut() {
 // Its event id goes with the online request too, so that the service knows a queued copy
 // of a punch it already applied.
 TimeStore::PressedPunch TimeStore::press(Direction direction) const {
-    return {direction, newUUIDText(), serviceClock_.now()};
+    return {direction, wx::newUUIDText(), serviceClock_.now()};
 }
 
 template <class Request>
@@ -251,7 +243,7 @@ void TimeStore::queueOffline(const PressedPunch& pressed, const std::optional<QS
 
 void TimeStore::enqueue(const PunchEvent& event, const std::optional<QString>& owner) const {
     const QByteArray payload = wx::JSONCoding::encoder().encode(event);
-    punchQueue_.enqueue(wx::PendingMutation{.id = newUUIDText(),
+    punchQueue_.enqueue(wx::PendingMutation{.id = wx::newUUIDText(),
                                             .entity = u"punch"_s,
                                             .entityID = event.eventId,
                                             .endpoint = u"api/attendance/punch-batch"_s,

@@ -12,6 +12,8 @@ Page {
     objectName: "punchHome"
 
     readonly property TimeStore store: AppEnvironment.store
+    // The window's punch command, which the menu's command shares.
+    required property PunchCommand command
 
     // The frame's minimum width. The content's own widths stay out of it: texts wrap to
     // the width they get, and a width taken from the window would hold the window at it.
@@ -20,10 +22,6 @@ Page {
 
     PunchScreen {
         id: punchScreen
-        store: page.store
-    }
-    PunchCommand {
-        id: command
         store: page.store
     }
 
@@ -82,14 +80,14 @@ Page {
             Layout.maximumWidth: 420
             topPadding: 16
             bottomPadding: 16
-            text: command.title
+            text: page.command.title
             textStyle: WXTextStyle.Title2
             fontWeight: Font.Bold
             busy: page.store.isBusy
             tint: page.store.isClockedIn ? WXColors.orange : WXTheme.accent
-            enabled: command.enabled
-            Accessible.description: command.accessibilityHint
-            onClicked: command.trigger()
+            enabled: page.command.enabled
+            Accessible.description: page.command.accessibilityHint
+            onClicked: page.command.trigger()
         }
         TodayTotals {
             objectName: "summary"

@@ -9,17 +9,28 @@ Page {
     id: root
 
     readonly property TimeStore store: AppEnvironment.store
+    // The window's punch command, for the punch screen.
+    required property PunchCommand command
 
     title: qsTr("Tallyworth")
     padding: 0
 
-    // By address: only the screen shown is compiled, not the other one as well.
+    // By address: only the screen shown is compiled, not the other one as well. The punch
+    // screen is given the window's command as it is made.
     Loader {
         id: screen
         objectName: "screen"
         anchors.fill: parent
-        source: root.store && root.store.isReady ? Qt.resolvedUrl("PunchHome.qml") : Qt.resolvedUrl("SignInView.qml")
     }
+    readonly property bool showsPunchScreen: !!(root.store && root.store.isReady)
+    function showScreen() {
+        if (showsPunchScreen)
+            screen.setSource(Qt.resolvedUrl("PunchHome.qml"), { command: root.command })
+        else
+            screen.setSource(Qt.resolvedUrl("SignInView.qml"))
+    }
+    onShowsPunchScreenChanged: showScreen()
+    Component.onCompleted: showScreen()
     implicitWidth: screen.implicitWidth
     implicitHeight: screen.implicitHeight
 

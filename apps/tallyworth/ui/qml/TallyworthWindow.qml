@@ -33,8 +33,9 @@ ApplicationWindow {
         font: window.font
     }
 
+    // The window's one punch command: the punch screen's button and the menu's command.
     PunchCommand {
-        id: command
+        id: punchCommand
         store: window.store
     }
 
@@ -42,8 +43,8 @@ ApplicationWindow {
     Shortcut {
         objectName: "earlyPunchShortcut"
         sequence: "Ctrl+Space"
-        enabled: menus.status !== Loader.Ready && command.enabled
-        onActivated: command.trigger()
+        enabled: menus.status !== Loader.Ready && punchCommand.enabled
+        onActivated: punchCommand.trigger()
     }
 
     menuBar: Item {
@@ -59,10 +60,11 @@ ApplicationWindow {
     // Loaded by address, so that the menus' types are not even compiled before the first
     // frame.
     onFirstFrameShownChanged: menus.setSource(Qt.resolvedUrl("TallyworthMenuBar.qml"),
-                                              { window: window, command: command })
+                                              { window: window, command: punchCommand })
 
     PunchHomeView {
         id: home
         anchors.fill: parent
+        command: punchCommand
     }
 }

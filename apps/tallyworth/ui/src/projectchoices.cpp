@@ -4,13 +4,6 @@
 
 namespace tallyworth::ui {
 
-namespace {
-
-// The role that names an entry; the first entry's text is "Select project".
-constexpr QByteArrayView nameRole = "name";
-
-} // namespace
-
 ProjectChoices::ProjectChoices(QObject* parent) : QAbstractListModel(parent) {}
 
 void ProjectChoices::setProjects(ProjectListModel* projects) {
@@ -74,7 +67,8 @@ QVariant ProjectChoices::data(const QModelIndex& index, int role) const {
         return {};
     if (index.row() > 0)
         return projects_->data(projects_->index(index.row() - 1), role);
-    if (roleNames().value(role) == nameRole || role == Qt::DisplayRole)
+    // The first entry is named "Select project".
+    if (role == ProjectListModel::NameRole || role == Qt::DisplayRole)
         return QCoreApplication::translate("PunchHome", "Select project");
     return {};
 }

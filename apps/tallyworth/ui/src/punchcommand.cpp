@@ -7,16 +7,15 @@ namespace tallyworth::ui {
 PunchCommand::PunchCommand(QObject* parent) : QObject(parent) {}
 
 void PunchCommand::setStore(TimeStore* store) {
-    if (store == store_)
-        return;
-    for (const auto& connection : connections_)
-        disconnect(connection);
-    connections_.clear();
-    store_ = store;
-    if (store)
+    const bool replaced = link_.reset(store, [this](TimeStore& model) {
+        QList<QMetaObject::Connection> connections;
         for (auto signal : {&TimeStore::phaseChanged, &TimeStore::isBusyChanged,
                             &TimeStore::isClockedInChanged})
-            connections_.append(connect(store, signal, this, &PunchCommand::changed));
+            connections.append(connect(&model, signal, this, &PunchCommand::changed));
+        return connections;
+    });
+    if (!replaced)
+        return;
     Q_EMIT storeChanged();
     Q_EMIT changed();
 }
@@ -33,12 +32,12 @@ QString PunchCommand::accessibilityHint() const {
 
 bool PunchCommand::enabled() const {
     // The busy flag counts only once signed in.
-    return store_ && store_->isReady() && !store_->isBusy();
+    return store() && store()->isReady() && !store()->isBusy();
 }
 
 void PunchCommand::trigger() {
-    if (store_)
-        store_->startPunch();
+    if (store())
+        store()->startPunch();
 }
 
 } // namespace tallyworth::ui

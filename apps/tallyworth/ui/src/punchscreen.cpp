@@ -13,12 +13,16 @@
 
 namespace tallyworth::ui {
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 // The punch screen's own localisation context, shared with its QML.
 QString screenText(const char* text) { return QCoreApplication::translate("PunchHome", text); }
+
+// A whole sentence for one and one for more, never a bare suffix; %n lets a translation
+// choose its own plural forms.
+QString countedText(const char* one, const char* more, qint64 count) {
+    return QCoreApplication::translate("PunchHome", count == 1 ? one : more, nullptr, int(count));
+}
 
 // Seconds to the millisecond: the difference of two instants near 2^31 s carries noise
 // below that, which would put a whole second just short of itself.
@@ -39,13 +43,7 @@ void PunchScreen::setClock(Clock clock) {
 }
 
 void PunchScreen::setStore(TimeStore* store) {
-    if (store == store_)
-        return;
-    for (const auto& connection : connections_)
-        disconnect(connection);
-    connections_.clear();
-    store_ = store;
-    if (store) {
+    const bool replaced = link_.reset(store, [this](TimeStore& model) {
         const std::pair<void (TimeStore::*)(), void (PunchScreen::*)()> forwards[] = {
             {&TimeStore::networkStateChanged, &PunchScreen::syncStateChanged},
             {&TimeStore::serviceReachableChanged, &PunchScreen::syncStateChanged},
@@ -55,11 +53,15 @@ void PunchScreen::setStore(TimeStore* store) {
             {&TimeStore::dayMinutesChanged, &PunchScreen::bookedTotalChanged},
             {&TimeStore::openPunchChanged, &PunchScreen::openPunchChanged},
         };
+        QList<QMetaObject::Connection> connections;
         for (const auto& [from, to] : forwards)
-            connections_.append(connect(store, from, this, to));
-        connections_.append(connect(store, &TimeStore::workedTodayChanged, this, &PunchScreen::tick));
-        connections_.append(connect(store, &TimeStore::isClockedInChanged, this, &PunchScreen::tick));
-    }
+            connections.append(connect(&model, from, this, to));
+        connections.append(connect(&model, &TimeStore::workedTodayChanged, this, &PunchScreen::tick));
+        connections.append(connect(&model, &TimeStore::isClockedInChanged, this, &PunchScreen::tick));
+        return connections;
+    });
+    if (!replaced)
+        return;
     Q_EMIT storeChanged();
     for (auto changed : {&PunchScreen::syncStateChanged, &PunchScreen::queuedNoteChanged, &PunchScreen::refusedNoteChanged,
                          &PunchScreen::bookedTotalChanged, &PunchScreen::openPunchChanged})
@@ -69,51 +71,53 @@ void PunchScreen::setStore(TimeStore* store) {
 
 QString PunchScreen::syncState() const {
     using wx::ui::SyncState;
-    if (!store_)
+    if (!store())
         return wx::rawText(SyncState::synced);
     // A service that did not answer the last exchange leaves nothing known to be synced.
-    if (!store_->isOnline() || !store_->serviceReachable())
+    if (!store()->isOnline() || !store()->serviceReachable())
         return wx::rawText(SyncState::offline);
-    return wx::rawText(store_->queuedCount() > 0 ? SyncState::pending : SyncState::synced);
+    return wx::rawText(store()->queuedCount() > 0 ? SyncState::pending : SyncState::synced);
 }
 
 QString PunchScreen::queuedNote() const {
-    const qint64 count = store_ ? store_->queuedCount() : 0;
-    return screenText("%1 punch%2 waiting to sync").arg(count).arg(count == 1 ? QString() : u"es"_s);
+    const qint64 count = store() ? store()->queuedCount() : 0;
+    return countedText(QT_TRANSLATE_NOOP("PunchHome", "%n punch waiting to sync"),
+                       QT_TRANSLATE_NOOP("PunchHome", "%n punches waiting to sync"), count);
 }
 
 QString PunchScreen::refusedNote() const {
-    const qint64 count = store_ ? store_->refusedCount() : 0;
-    return screenText("%1 punch%2 refused by the time service").arg(count).arg(count == 1 ? QString() : u"es"_s);
+    const qint64 count = store() ? store()->refusedCount() : 0;
+    return countedText(QT_TRANSLATE_NOOP("PunchHome", "%n punch refused by the time service"),
+                       QT_TRANSLATE_NOOP("PunchHome", "%n punches refused by the time service"), count);
 }
 
 QString PunchScreen::bookedTotal() const {
-    return bookedTotalText(store_ ? store_->dayMinutes() : 0);
+    return bookedTotalText(store() ? store()->dayMinutes() : 0);
 }
 
 QString PunchScreen::openPunchSince() const {
-    if (!store_ || !store_->openPunch())
+    if (!store() || !store()->openPunch())
         return {};
-    const auto clockIn = QDateTime::fromMSecsSinceEpoch(qint64(store_->openPunch()->clockIn * 1000));
+    const auto clockIn = QDateTime::fromMSecsSinceEpoch(qint64(store()->openPunch()->clockIn * 1000));
     return screenText("Since %1").arg(QLocale().toString(clockIn.toLocalTime().time(), QLocale::ShortFormat));
 }
 
 QString PunchScreen::workedString(const QDateTime& now) const {
-    return workedClockText(store_ ? toTheMillisecond(store_->workedToday(now)) : 0);
+    return workedClockText(store() ? toTheMillisecond(store()->workedToday(now)) : 0);
 }
 
 void PunchScreen::tick() {
     now_ = clock_();
     Q_EMIT workedClockChanged();
     // Clocked out, the worked time changes only with the model, which announces it.
-    if (store_ && store_->isClockedIn())
+    if (store() && store()->isClockedIn())
         ticker_.start(untilNextSecond());
     else
         ticker_.stop();
 }
 
 std::chrono::milliseconds PunchScreen::untilNextSecond() const {
-    const double worked = store_ ? toTheMillisecond(store_->workedToday(now_)) : 0;
+    const double worked = store() ? toTheMillisecond(store()->workedToday(now_)) : 0;
     const double left = std::floor(worked) + 1 - worked;
     return std::chrono::milliseconds(std::isfinite(left) ? qint64(std::round(left * 1000)) : 1000);
 }

@@ -5,12 +5,11 @@ namespace tallyworth::ui {
 SignInForm::SignInForm(QObject* parent) : QObject(parent) {}
 
 void SignInForm::setStore(TimeStore* store) {
-    if (store == store_)
+    const bool replaced = link_.reset(store, [this](TimeStore& model) {
+        return QList{connect(&model, &TimeStore::isBusyChanged, this, &SignInForm::changed)};
+    });
+    if (!replaced)
         return;
-    disconnect(busyConnection_);
-    store_ = store;
-    if (store)
-        busyConnection_ = connect(store, &TimeStore::isBusyChanged, this, &SignInForm::changed);
     Q_EMIT storeChanged();
     Q_EMIT changed();
 }
@@ -30,13 +29,13 @@ void SignInForm::setPassword(const QString& password) {
 }
 
 bool SignInForm::canSubmit() const {
-    return !email_.isEmpty() && !password_.isEmpty() && store_ && !store_->isBusy();
+    return !email_.isEmpty() && !password_.isEmpty() && store() && !store()->isBusy();
 }
 
 void SignInForm::submit() {
-    if (email_.isEmpty() || password_.isEmpty() || !store_)
+    if (email_.isEmpty() || password_.isEmpty() || !store())
         return;
-    store_->startSignIn(email_, password_);
+    store()->startSignIn(email_, password_);
 }
 
 } // namespace tallyworth::ui

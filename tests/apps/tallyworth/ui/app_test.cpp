@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "tallyworth/ui/punchcommand.h"
 #include "tallyworth/ui/startupcheck.h"
 #include "wxtest/async.h"
 #include "wxtest/isolateddesktop.h"
@@ -148,6 +149,18 @@ TEST(TallyworthApp, ShiftMenuFollowsTheModelAndIsDisabledWhileSignedOutOrBusy) {
     EXPECT_TRUE(action->property("enabled").toBool());
     EXPECT_EQ(action->property("text").toString(), u"Clock Out"_s);
     EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
+}
+
+TEST(TallyworthApp, AWindowsPunchButtonAndShiftMenuShareOneCommand) {
+    AppFixture fixture;
+    fixture.signIn();
+    QQuickWindow* window = fixture.openWindow();
+    ASSERT_TRUE(wxtest::waitUntil([&] { return itemIn(window, u"punchButton"_s) != nullptr; }));
+    const auto commands = window->findChildren<tallyworth::ui::PunchCommand*>();
+    ASSERT_EQ(commands.size(), 1);
+    QObject* action = punchAction(window);
+    EXPECT_EQ(itemIn(window, u"punchButton"_s)->property("text"), action->property("text"));
+    EXPECT_EQ(commands.front()->title(), action->property("text").toString());
 }
 
 TEST(TallyworthApp, MenusShowEachItemsShortcutAsDesktopMenusDo) {

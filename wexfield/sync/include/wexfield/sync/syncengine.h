@@ -23,7 +23,7 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
 
 public:
     // maxAttempts: failed entries with this many attempts are no longer sent (the app
-    // passes 5).
+    // passes 1: a punch the service rejected is not sent again).
     static std::shared_ptr<SyncEngine> create(Outbox outbox, std::shared_ptr<MutationExecutor> executor,
                                               std::int64_t maxAttempts);
     SyncEngine(Passkey, Outbox outbox, std::shared_ptr<MutationExecutor> executor, std::int64_t maxAttempts);

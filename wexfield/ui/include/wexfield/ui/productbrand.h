@@ -7,7 +7,8 @@
 
 namespace wx::ui {
 
-// Describes a product of the suite to OrvaneAppShell.
+// Describes a product of the Orvane suite (the products the Wexfield kit serves) to
+// OrvaneAppShell.
 struct ProductBrand {
     Q_GADGET
     QML_VALUE_TYPE(productBrand)

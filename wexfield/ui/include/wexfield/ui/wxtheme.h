@@ -19,7 +19,8 @@ public:
     QColor accent;
     QString brandName;
 
-    // Indigo and "Quiltmoor"; built once, on first use, from any thread.
+    // The Orvane suite's look: indigo and "Quiltmoor", the workspace name users sign in
+    // to. Built once, on first use, from any thread.
     static const WXTheme& orvaneDefault();
 };
 

@@ -16,6 +16,9 @@ class ProjectListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
+    // One role per field of the project record, in the record's order.
+    enum Role { IdRole = Qt::UserRole + 1, ProjectCodeRole, NameRole, StatusRole };
+
     explicit ProjectListModel(QObject* parent = nullptr);
 
     const QList<TimeProject>& projects() const { return projects_; }

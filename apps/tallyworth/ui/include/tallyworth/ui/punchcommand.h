@@ -1,9 +1,9 @@
 #pragma once
 
 #include "tallyworth/model/timestore.h"
+#include "tallyworth/ui/storelink.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,7 +25,7 @@ class PunchCommand : public QObject {
 public:
     explicit PunchCommand(QObject* parent = nullptr);
 
-    TimeStore* store() const { return store_; }
+    TimeStore* store() const { return link_.store(); }
     void setStore(TimeStore* store);
     QString title() const;
     QString accessibilityHint() const;
@@ -39,10 +39,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    bool isClockedIn() const { return store_ && store_->isClockedIn(); }
+    bool isClockedIn() const { return store() && store()->isClockedIn(); }
 
-    QPointer<TimeStore> store_;
-    QList<QMetaObject::Connection> connections_;
+    StoreLink link_;
 };
 
 } // namespace tallyworth::ui

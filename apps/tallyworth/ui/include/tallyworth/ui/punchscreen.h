@@ -1,10 +1,10 @@
 #pragma once
 
 #include "tallyworth/model/timestore.h"
+#include "tallyworth/ui/storelink.h"
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -45,7 +45,7 @@ public:
     using Clock = std::function<QDateTime()>;
     void setClock(Clock clock);
 
-    TimeStore* store() const { return store_; }
+    TimeStore* store() const { return link_.store(); }
     void setStore(TimeStore* store);
     QString syncState() const;
     QString queuedNote() const;
@@ -74,8 +74,7 @@ Q_SIGNALS:
     void workedClockChanged();
 
 private:
-    QPointer<TimeStore> store_;
-    QList<QMetaObject::Connection> connections_;
+    StoreLink link_;
     Clock clock_ = &QDateTime::currentDateTime;
     QDateTime now_ = clock_();
     QTimer ticker_;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "tallyworth/model/timestore.h"
+#include "tallyworth/ui/storelink.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,7 +24,7 @@ class SignInForm : public QObject {
 public:
     explicit SignInForm(QObject* parent = nullptr);
 
-    TimeStore* store() const { return store_; }
+    TimeStore* store() const { return link_.store(); }
     void setStore(TimeStore* store);
     QString email() const { return email_; }
     void setEmail(const QString& email);
@@ -41,8 +41,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QPointer<TimeStore> store_;
-    QMetaObject::Connection busyConnection_;
+    StoreLink link_;
     QString email_;
     QString password_;
 };
