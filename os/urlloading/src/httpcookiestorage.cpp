@@ -1,5 +1,6 @@
 #include "os/urlloading/httpcookiestorage.h"
 
+#include "nextemission.h"
 #include "persistenceworker.h"
 
 #include "os/keychain/keychaincookiestore.h"
@@ -143,25 +144,9 @@ void HTTPCookieStorage::settle() {
     Q_EMIT keptCookiesSettled();
 }
 
-namespace {
-
-// Resumes its coroutine once the kept cookies settle. (Awaiting the signal through QCoro
-// here trips a code-generation fault of clang 14, the fuzzing compiler.)
-struct KeptCookiesSettled {
-    HTTPCookieStorage* storage;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        QObject::connect(storage, &HTTPCookieStorage::keptCookiesSettled, storage,
-                         [waiting] { waiting.resume(); }, Qt::SingleShotConnection);
-    }
-    void await_resume() const noexcept {}
-};
-
-} // namespace
-
 QCoro::Task<void> HTTPCookieStorage::keptCookiesReady() {
     if (!settled_)
-        co_await KeptCookiesSettled{this};
+        co_await NextEmission{this, &HTTPCookieStorage::keptCookiesSettled};
 }
 
 bool HTTPCookieStorage::waitForPersistence(std::chrono::milliseconds bound) {

@@ -5,11 +5,11 @@
 #include "connectionpool.h"
 #include "exchangeguard.h"
 #include "httpexchange.h"
+#include "nextemission.h"
 #include "replyerror.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -137,7 +137,7 @@ QCoro::Task<URLSession::DataResult> URLSession::exchange(URLRequest request, std
         });
         exchange.start();
         if (!exchange.hasEnded())
-            co_await qCoro(&exchange, &HTTPExchange::ended);
+            co_await NextEmission{&exchange, &HTTPExchange::ended};
     }
     HTTPExchange::Answer answer = exchange.takeAnswer();
     co_return DataResult{std::move(answer.body),
