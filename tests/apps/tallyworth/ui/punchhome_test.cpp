@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -440,6 +442,14 @@ class UnreachableService : public PunchScreen, public ::testing::WithParamInterf
 } // namespace
 
 TEST_P(UnreachableService, TheBadgeSaysOfflineAndTheScreenSaysOnceWhatIsShownUntilTheServiceAnswers) {
+    // The window's start-up check has read today (after the sign-in's own read), so none of
+    // its answers lands among this test's.
+    ASSERT_TRUE(wxtest::waitUntil([&] {
+        const auto requests = fixture.server.requests();
+        return std::count_if(requests.cbegin(), requests.cend(), [](const auto& request) {
+                   return request.path == u"api/attendance/today"_s;
+               }) >= 2;
+    }));
     ASSERT_EQ(item(u"syncBadge"_s)->property("syncState").toString(), u"synced"_s);
     GetParam().breakService(fixture);
     wxtest::run(fixture.store().refreshToday());
