@@ -50,3 +50,39 @@ INSTANTIATE_TEST_SUITE_P(Ends, ServiceAnswered, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+namespace {
+
+struct RefusalCase {
+    const char* name;
+    std::exception_ptr error;
+    bool refused;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SessionRefused : public ::testing::TestWithParam<RefusalCase> {};
+
+const RefusalCase refusalCases[] = {
+    {"Success", nullptr, false},
+    {"SessionExpired", std::make_exception_ptr(WXError::unauthorized()), true},
+    {"Http401", std::make_exception_ptr(WXError::http(401, std::nullopt)), true},
+    {"Forbidden403", std::make_exception_ptr(WXError::http(403, std::nullopt)), false},
+    {"NoConnection", std::make_exception_ptr(WXError::offline()), false},
+    {"RetriesExhausted", std::make_exception_ptr(WXError::retriesExhausted(503)), false},
+    {"LocalFailure", std::make_exception_ptr(std::runtime_error("disk full")), false},
+};
+
+} // namespace
+
+// Only the service's refusal of the session sends the user back to sign in.
+TEST_P(SessionRefused, OnlyTheServicesRefusalOfTheSessionEndsIt) {
+    EXPECT_EQ(tallyworth::sessionRefused(GetParam().error), GetParam().refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SessionRefused, ::testing::ValuesIn(refusalCases),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                             return std::string(info.param.name);
+                         });
