@@ -177,7 +177,7 @@ PunchEvent PunchDesk::eventOf(const PressedPunch& pressed) const {
 // start like any punch without one.
 void PunchDesk::notePunchInFlight(const PunchEvent& event, const std::optional<QString>& owner) {
     const std::optional<QByteArray> data =
-        owner ? caches::encodePunchInFlight({*owner, event}) : std::nullopt;
+        owner ? caches::encodeOwnedPunch({*owner, event}) : std::nullopt;
     if (data)
         parts_.defaults.set(*data, caches::punchInFlightKey);
 }
@@ -190,7 +190,7 @@ void PunchDesk::queueLeftInFlight() {
     const std::optional<QByteArray> data = parts_.defaults.data(caches::punchInFlightKey);
     if (!data)
         return;
-    if (const std::optional<caches::PunchInFlight> punch = caches::decodePunchInFlight(*data)) {
+    if (const std::optional<caches::OwnedPunch> punch = caches::decodeOwnedPunch(*data)) {
         try {
             enqueue(punch->value, punch->owner);
         } catch (...) {

@@ -82,7 +82,11 @@ void TimeStore::connectParts() {
             "%n queued punch(es) were rejected by the server \u2014 check your timesheet.", nullptr,
             int(refused)));
     });
-    connect(&desk_, &PunchDesk::openPunchAnswered, this, &TimeStore::setOpenPunch);
+    connect(&desk_, &PunchDesk::openPunchAnswered, this,
+            [this](const std::optional<ServerPunch>& punch) {
+                setOpenPunch(punch);
+                confirmQueuedPunches();
+            });
     connect(&desk_, &PunchDesk::todayAnswered, this, &TimeStore::applyToday);
     connect(&desk_, &PunchDesk::queued, this, [this] {
         refreshQueuedCount();
@@ -232,10 +236,15 @@ void TimeStore::restoreOpenPunch() {
         setOpenPunch(std::move(cached->value));
 }
 
-// The queue state comes from the outbox; the cached clock-in is only written, for builds
-// that read it.
+// The queue state comes from the outbox, and the last punch it sent that the service had
+// not confirmed when the app ended; the cached clock-in is only written, for builds that
+// read it.
 void TimeStore::restoreQueueState() {
     claimUnownedPunches();
+    const std::optional<QByteArray> data = profileStore_.data(caches::unconfirmedPunchKey);
+    std::optional<caches::OwnedPunch> kept = data ? caches::decodeOwnedPunch(*data) : std::nullopt;
+    if (kept && kept->owner == session_.owner())
+        unconfirmedPunch_ = std::move(kept);
     refreshQueuedCount();
 }
 
@@ -254,10 +263,14 @@ void TimeStore::claimUnownedPunches() {
 }
 
 // Only the signed-in user's punches are counted and shown; refused ones are counted apart
-// and no longer stand for an open or closed session.
+// and no longer stand for an open or closed session. The last punch queued stands for the
+// user's state until the service confirms it, also once sent: the open punch known from
+// before it is out of date, and an app ended before the service was asked again must
+// not start from that.
 void TimeStore::refreshQueuedCount() {
     PunchQueue::Summary summary;
-    if (const std::optional<QString> owner = session_.owner()) {
+    const std::optional<QString> owner = session_.owner();
+    if (owner) {
         try {
             summary = punchQueue_.summaryOf(*owner);
         } catch (...) {
@@ -272,10 +285,31 @@ void TimeStore::refreshQueuedCount() {
             modelLog().failure(u"Could not read the last queued punch"_s, std::current_exception());
         }
     }
+    if (last && owner) {
+        if (!unconfirmedPunch_ || unconfirmedPunch_->owner != *owner ||
+            unconfirmedPunch_->value.eventId != last->eventId) {
+            unconfirmedPunch_ = caches::OwnedPunch{*owner, *last};
+            if (const std::optional<QByteArray> data = caches::encodeOwnedPunch(*unconfirmedPunch_))
+                profileStore_.set(*data, caches::unconfirmedPunchKey);
+        }
+    } else if (unconfirmedPunch_ && unconfirmedPunch_->owner == owner) {
+        last = unconfirmedPunch_->value;
+    }
     setQueuedCount(summary.waiting);
     setRefusedCount(summary.refused);
     setLastQueuedPunch(std::move(last));
     persistQueueState();
+}
+
+// The service's word on the open punch (today's status, a punch's answer) takes in every
+// punch it was sent before; those still to be sent keep standing for the state.
+void TimeStore::confirmQueuedPunches() {
+    if (!unconfirmedPunch_ || unconfirmedPunch_->owner != session_.owner() ||
+        replay_.hasDuePunches())
+        return;
+    unconfirmedPunch_.reset();
+    profileStore_.removeObject(caches::unconfirmedPunchKey);
+    refreshQueuedCount();
 }
 
 void TimeStore::persistQueueState() {
@@ -326,6 +360,8 @@ QCoro::Task<void> TimeStore::signOut() {
     if (!self)
         co_return;
     setOpenPunch(std::nullopt);
+    unconfirmedPunch_.reset();
+    profileStore_.removeObject(caches::unconfirmedPunchKey);
     catalog_.clear();
     // The punch screen's last error is no concern of the sign-in screen.
     setLastError(std::nullopt);
@@ -418,6 +454,7 @@ void TimeStore::applyToday(TodayResponse today) {
     setOpenPunch(punch && punch->status == u"open"_s ? std::move(punch) : std::nullopt);
     setDayMinutes(today.dayMinutes);
     setSessionCount(today.sessions);
+    confirmQueuedPunches();
 }
 
 QCoro::Task<void> TimeStore::refreshProjectsAndToday() {

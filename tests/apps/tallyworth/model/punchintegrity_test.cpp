@@ -382,6 +382,48 @@ TEST_F(PunchIntegrity, ANewPunchWaitsBehindTheQueuedOnes) {
     EXPECT_FALSE(model().isClockedIn());
 }
 
+// A replay delivers the queued punches and the app ends before today's status could be
+// read: the next start, without the service, stands on the last punch sent, not on the
+// open punch kept from before it (a clock-out queued while clocked in online, then a
+// clock-in queued while clocked out). Today's status then confirms it.
+TEST_F(PunchIntegrity, APunchSentButNotYetConfirmedStandsForTheStateAcrossARestart) {
+    model().setRetryBackoff(1h, 1h);
+    wxtest::run(model().clockIn());
+    ASSERT_TRUE(model().openPunch());
+    const qint64 project = *model().selectedProjectID();
+    const QString task = model().task();
+    for (const bool in : {false, true}) {
+        SCOPED_TRACE(in ? "clock-in" : "clock-out");
+        model().setSelectedProjectID(project);
+        model().setTask(task);
+        punchOffline({in});
+        ASSERT_EQ(model().queuedCount(), 1);
+        server.start();
+        server.planFault(PlannedFault::drop(todayPath, 10));
+        replay();
+        ASSERT_TRUE(outbox().isEmpty());
+        EXPECT_EQ(model().isClockedIn(), in);
+        server.clearFaults();
+        server.stop();
+
+        TimeStore& restarted = world.open();
+        EXPECT_EQ(restarted.isClockedIn(), in);
+        EXPECT_EQ(restarted.queuedCount(), 0);
+        EXPECT_EQ(bool(restarted.queuedOpenEvent()), in);
+        restarted.setRetryBackoff(1h, 1h);
+    }
+    server.start();
+    wxtest::run(model().refreshToday());
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
+    ASSERT_TRUE(model().openPunch());
+    expectSessions({false, true});
+
+    TimeStore& confirmed = world.open();
+    EXPECT_EQ(confirmed.queuedOpenEvent(), std::nullopt);
+    EXPECT_TRUE(confirmed.openPunch());
+}
+
 // The service applies the clock-in but the answer is lost: today's status tells the model
 // that it took effect; nothing is queued and the service holds one session.
 TEST_F(PunchIntegrity, ALostAnswerIsSettledFromTodaysStatus) {

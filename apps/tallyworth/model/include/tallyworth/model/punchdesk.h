@@ -30,9 +30,9 @@ class ServiceClock;
 class ServiceLink;
 class TodayState;
 
-// Performs a punch: stamped at its press, sent with its event id, recorded locally once
-// the service booked it, and kept like a punch taken offline whenever the service gave
-// no verdict on it.
+// Performs a punch, and keeps it as a punch taken offline when the service judged nothing.
+// Stamped at its press, sent with its event id and recorded locally once the service
+// booked it.
 class PunchDesk : public QObject {
     Q_OBJECT
 

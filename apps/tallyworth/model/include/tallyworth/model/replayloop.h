@@ -27,8 +27,9 @@ namespace tallyworth {
 class PunchQueue;
 class ServiceLink;
 
-// Sends the signed-in user's queued punches: one replay at a time, one more pass when
-// asked meanwhile, and the retry timer with its back-off while a pass stopped short.
+// Sends the signed-in user's queued punches, and tries again while they cannot go.
+// One replay at a time, one more pass when asked meanwhile, and the retry timer with its
+// back-off while a pass stopped short.
 class ReplayLoop : public QObject {
     Q_OBJECT
 

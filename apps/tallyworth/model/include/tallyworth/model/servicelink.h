@@ -13,8 +13,7 @@
 
 namespace tallyworth {
 
-// Every exchange of the model with the time service goes through here, so that whether
-// the last one reached the service is known in one place.
+// Every exchange with the time service, and whether the last one reached it.
 class ServiceLink : public QObject {
     Q_OBJECT
 

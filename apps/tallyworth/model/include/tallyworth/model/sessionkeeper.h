@@ -36,8 +36,9 @@ private:
     std::optional<QString> owner_;
 };
 
-// Who is signed in: the user and whether their session is ready, the start-up check,
-// sign-in and sign-out, the profile kept between runs and the service's cookies.
+// Who is signed in, and whether their session is ready.
+// The start-up check, sign-in and sign-out, the profile kept between runs and the
+// service's cookies.
 class SessionKeeper : public QObject {
     Q_OBJECT
 

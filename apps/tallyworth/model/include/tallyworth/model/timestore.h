@@ -3,6 +3,7 @@
 #include "tallyworth/api/punchevent.h"
 #include "tallyworth/api/timerecords.h"
 #include "tallyworth/api/timeresponses.h"
+#include "tallyworth/model/caches.h"
 #include "tallyworth/model/projectcatalog.h"
 #include "tallyworth/model/projectlistmodel.h"
 #include "tallyworth/model/punchdesk.h"
@@ -67,9 +68,11 @@ namespace tallyworth {
 //                      there is no open punch. The last one the service told of, kept
 //                      across restarts until today's status says otherwise
 //   queuedOpenEvent    undefined, or {eventId, direction, at, projectId, task}; at is a Date:
-//                      the signed-in user's last punch still to be sent, when a clock-in
-//   isClockedIn        that user's last punch still to be sent is a clock-in; without
-//                      one, the service's open punch exists
+//                      the signed-in user's last queued punch, when a clock-in, until the
+//                      service confirms it: still to be sent, or sent and not yet seen
+//                      in today's status or a punch's answer (also across a restart)
+//   isClockedIn        that user's last queued punch not yet confirmed is a clock-in;
+//                      without one, the service's open punch exists
 //   queuedCount        that user's queued punches still to be sent
 //   refusedCount       that user's queued punches the service refused; they stay in the
 //                      outbox with its reason and are never sent again
@@ -226,6 +229,7 @@ private:
     void restoreQueueState();
     void claimUnownedPunches();
     void refreshQueuedCount();
+    void confirmQueuedPunches();
     void persistQueueState();
 
     template <class Request>
@@ -255,6 +259,8 @@ private:
     std::optional<QString> lastError_;
     bool isBusy_ = false;
     QString task_;
+    // The last punch queued, kept once sent until the service confirms it.
+    std::optional<caches::OwnedPunch> unconfirmedPunch_;
 
     // Ends the network-state loop when the model goes.
     std::stop_source networkStop_;
