@@ -54,7 +54,8 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     session_.restore();
     restoreOpenPunch();
     catalog_.restore();
-    restoreQueueState();
+    queueView_.restore(session_.owner());
+    refreshQueuedCount();
     // Runs for the model's whole life; it holds the model weakly and ends when it goes.
     observeNetworkStates(this, std::move(networkStates), networkStop_.get_token());
     // Punches queued in an earlier run go out as soon as the service takes them.
@@ -236,90 +237,18 @@ void TimeStore::restoreOpenPunch() {
         setOpenPunch(std::move(cached->value));
 }
 
-// The queue state comes from the outbox, and the last punch it sent that the service had
-// not confirmed when the app ended; the cached clock-in is only written, for builds that
-// read it.
-void TimeStore::restoreQueueState() {
-    claimUnownedPunches();
-    const std::optional<QByteArray> data = profileStore_.data(caches::unconfirmedPunchKey);
-    std::optional<caches::OwnedPunch> kept = data ? caches::decodeOwnedPunch(*data) : std::nullopt;
-    if (kept && kept->owner == session_.owner())
-        unconfirmedPunch_ = std::move(kept);
-    refreshQueuedCount();
-}
-
-// Punches queued by a build that kept no owner belong to the signed-in user, under whose
-// session that build would have sent them.
-void TimeStore::claimUnownedPunches() {
-    const std::optional<QString> owner = session_.owner();
-    if (!owner)
-        return;
-    try {
-        punchQueue_.claimUnowned(*owner);
-    } catch (...) {
-        modelLog().failure(u"Could not claim punches queued without an owner"_s,
-                           std::current_exception());
-    }
-}
-
 // Only the signed-in user's punches are counted and shown; refused ones are counted apart
-// and no longer stand for an open or closed session. The last punch queued stands for the
-// user's state until the service confirms it, also once sent: the open punch known from
-// before it is out of date, and an app ended before the service was asked again must
-// not start from that.
+// and no longer stand for an open or closed session.
 void TimeStore::refreshQueuedCount() {
-    PunchQueue::Summary summary;
-    const std::optional<QString> owner = session_.owner();
-    if (owner) {
-        try {
-            summary = punchQueue_.summaryOf(*owner);
-        } catch (...) {
-            modelLog().failure(u"Could not read the queued punches"_s, std::current_exception());
-        }
-    }
-    std::optional<PunchEvent> last;
-    if (summary.lastWaiting) {
-        try {
-            last = wx::JSONCoding::decoder().decode<PunchEvent>(*summary.lastWaiting->payload);
-        } catch (...) {
-            modelLog().failure(u"Could not read the last queued punch"_s, std::current_exception());
-        }
-    }
-    if (last && owner) {
-        if (!unconfirmedPunch_ || unconfirmedPunch_->owner != *owner ||
-            unconfirmedPunch_->value.eventId != last->eventId) {
-            unconfirmedPunch_ = caches::OwnedPunch{*owner, *last};
-            if (const std::optional<QByteArray> data = caches::encodeOwnedPunch(*unconfirmedPunch_))
-                profileStore_.set(*data, caches::unconfirmedPunchKey);
-        }
-    } else if (unconfirmedPunch_ && unconfirmedPunch_->owner == owner) {
-        last = unconfirmedPunch_->value;
-    }
-    setQueuedCount(summary.waiting);
-    setRefusedCount(summary.refused);
-    setLastQueuedPunch(std::move(last));
-    persistQueueState();
+    QueueView::Shown shown = queueView_.read(session_.owner());
+    setQueuedCount(shown.waiting);
+    setRefusedCount(shown.refused);
+    setLastQueuedPunch(std::move(shown.lastPunch));
 }
 
-// The service's word on the open punch (today's status, a punch's answer) takes in every
-// punch it was sent before; those still to be sent keep standing for the state.
 void TimeStore::confirmQueuedPunches() {
-    if (!unconfirmedPunch_ || unconfirmedPunch_->owner != session_.owner() ||
-        replay_.hasDuePunches())
-        return;
-    unconfirmedPunch_.reset();
-    profileStore_.removeObject(caches::unconfirmedPunchKey);
-    refreshQueuedCount();
-}
-
-void TimeStore::persistQueueState() {
-    if (queuedOpenEvent()) {
-        if (const std::optional<QByteArray> data = caches::encodeQueuedOpen(*queuedOpenEvent())) {
-            profileStore_.set(*data, caches::queuedOpenKey);
-            return;
-        }
-    }
-    profileStore_.removeObject(caches::queuedOpenKey);
+    if (queueView_.confirm(session_.owner(), replay_.hasDuePunches()))
+        refreshQueuedCount();
 }
 
 // Signing in and out.
@@ -346,7 +275,8 @@ QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
     }
     // This person's punches show and go out again; those of an older build without an
     // owner become theirs.
-    restoreQueueState();
+    queueView_.restore(session_.owner());
+    refreshQueuedCount();
     if (replay_.hasDuePunches())
         replay_.request();
     co_await refreshProjectsAndToday();
@@ -360,8 +290,7 @@ QCoro::Task<void> TimeStore::signOut() {
     if (!self)
         co_return;
     setOpenPunch(std::nullopt);
-    unconfirmedPunch_.reset();
-    profileStore_.removeObject(caches::unconfirmedPunchKey);
+    queueView_.forget();
     catalog_.clear();
     // The punch screen's last error is no concern of the sign-in screen.
     setLastError(std::nullopt);

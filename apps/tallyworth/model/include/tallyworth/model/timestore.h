@@ -3,11 +3,11 @@
 #include "tallyworth/api/punchevent.h"
 #include "tallyworth/api/timerecords.h"
 #include "tallyworth/api/timeresponses.h"
-#include "tallyworth/model/caches.h"
 #include "tallyworth/model/projectcatalog.h"
 #include "tallyworth/model/projectlistmodel.h"
 #include "tallyworth/model/punchdesk.h"
 #include "tallyworth/model/punchqueue.h"
+#include "tallyworth/model/queueview.h"
 #include "tallyworth/model/recordvalues.h"
 #include "tallyworth/model/replayloop.h"
 #include "tallyworth/model/serviceclock.h"
@@ -226,11 +226,8 @@ private:
 
     void connectParts();
     void restoreOpenPunch();
-    void restoreQueueState();
-    void claimUnownedPunches();
     void refreshQueuedCount();
     void confirmQueuedPunches();
-    void persistQueueState();
 
     template <class Request>
     QCoro::Task<void> punch(Request request, PunchDesk::PressedPunch pressed);
@@ -250,6 +247,7 @@ private:
     ProjectCatalog catalog_{profileStore_};
     TodayState today_;
     PunchQueue punchQueue_;
+    QueueView queueView_{punchQueue_, profileStore_};
     ReplayLoop replay_;
     PunchDesk desk_;
 
@@ -259,8 +257,6 @@ private:
     std::optional<QString> lastError_;
     bool isBusy_ = false;
     QString task_;
-    // The last punch queued, kept once sent until the service confirms it.
-    std::optional<caches::OwnedPunch> unconfirmedPunch_;
 
     // Ends the network-state loop when the model goes.
     std::stop_source networkStop_;
