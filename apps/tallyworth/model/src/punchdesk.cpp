@@ -192,7 +192,9 @@ void PunchDesk::queueLeftInFlight() {
         return;
     if (const std::optional<caches::OwnedPunch> punch = caches::decodeOwnedPunch(*data)) {
         try {
-            enqueue(punch->value, punch->owner);
+            // Ended between queuing it and clearing this note: it is queued already.
+            if (!parts_.queue.holdsEvent(punch->value.eventId))
+                enqueue(punch->value, punch->owner);
         } catch (...) {
             modelLog().failure(u"Could not queue a punch left in flight"_s,
                                std::current_exception());

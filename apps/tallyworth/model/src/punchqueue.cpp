@@ -97,6 +97,12 @@ PunchQueue::Summary PunchQueue::summaryOf(const QString& owner) const {
     return summary;
 }
 
+bool PunchQueue::holdsEvent(const QString& eventId) const {
+    return writer_->read([&](wx::Database& db) {
+        return !wx::fetchAll<wx::PendingMutation>(db, wx::Column("entityID") == eventId).isEmpty();
+    });
+}
+
 void PunchQueue::claimUnowned(const QString& owner) const {
     writer_->write([&](wx::Database& db) {
         if (!hasOwnerTable(db))

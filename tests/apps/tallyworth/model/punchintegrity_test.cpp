@@ -4,9 +4,11 @@
 #include "queuedpunch.h"
 #include "signedin.h"
 
+#include "tallyworth/model/caches.h"
 #include "tallyworth/model/punchqueue.h"
 
 #include "timeservice/testing/testserver.h"
+#include "wexfield/core/jsoncoding.h"
 #include "wexfield/store/outbox.h"
 
 #include <wxtest/async.h>
@@ -287,6 +289,28 @@ TEST_F(PunchIntegrity, APunchLeftInFlightWhenTheAppEndsIsQueuedAtTheNextStart) {
     ASSERT_EQ(sessions().size(), 1);
     EXPECT_LT(sessions()[0].clockIn, pressed + stampSlack);
     EXPECT_EQ(model().queuedCount(), 0);
+    EXPECT_EQ(world.open().queuedCount(), 0) << "queued once only";
+}
+
+// The app ends after it queued a punch without a verdict and before it cleared the note
+// of the punch in flight: the next start finds it queued already and leaves it at that,
+// and once it is delivered no later start queues it again.
+TEST_F(PunchIntegrity, APunchQueuedJustBeforeTheAppEndedIsNotQueuedAgainFromItsNote) {
+    model().setRetryBackoff(1h, 1h);
+    punchOffline({true});
+    const QList<wx::PendingMutation> queued = outbox();
+    ASSERT_EQ(queued.size(), 1);
+    const auto event = wx::JSONCoding::decoder().decode<tallyworth::PunchEvent>(*queued[0].payload);
+    world.defaults().set(*tallyworth::caches::encodeOwnedPunch({seeded().email.toCaseFolded(), event}),
+                         tallyworth::caches::punchInFlightKey);
+
+    world.open();
+    model().setRetryBackoff(1h, 1h);
+    EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_EQ(world.defaults().data(tallyworth::caches::punchInFlightKey), std::nullopt);
+    server.start();
+    replay();
+    expectSessions({true});
     EXPECT_EQ(world.open().queuedCount(), 0) << "queued once only";
 }
 

@@ -34,6 +34,8 @@ public:
         std::optional<wx::PendingMutation> lastWaiting;
     };
     Summary summaryOf(const QString& owner) const;
+    // Whether the punch with this event id is in the outbox (in any state).
+    bool holdsEvent(const QString& eventId) const;
     // Entries queued by a build that recorded no owner become the owner's; owner rows
     // whose entry has left the outbox are dropped.
     void claimUnowned(const QString& owner) const;
