@@ -9,7 +9,6 @@
 #include "tallyworth/store/punchmigration.h"
 
 #include "os/userdefaults/userdefaults.h"
-#include "wexfield/core/jsoncoding.h"
 #include "wexfield/core/record.h"
 #include "wexfield/net/httpclient.h"
 #include "wexfield/sync/reachability.h"
@@ -227,8 +226,7 @@ void TimeStore::startPunch() {
     });
 }
 
-// The caches, restored at construction after the profile.
-
+// The open punch kept for the user signed in when the app ended; read after the profile.
 void TimeStore::restoreOpenPunch() {
     const std::optional<QByteArray> data = profileStore_.data(caches::openPunchKey);
     std::optional<caches::CachedOpenPunch> cached =
@@ -246,6 +244,7 @@ void TimeStore::refreshQueuedCount() {
     setLastQueuedPunch(std::move(shown.lastPunch));
 }
 
+// The service's word on the open punch takes in the punches it was sent before.
 void TimeStore::confirmQueuedPunches() {
     if (queueView_.confirm(session_.owner(), replay_.hasDuePunches()))
         refreshQueuedCount();
