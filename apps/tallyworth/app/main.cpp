@@ -1,7 +1,8 @@
 // The desktop time clock's program.
 #include "tallyworth/app/commandline.h"
+#include "tallyworth/app/defaultclient.h"
+#include "tallyworth/app/livetimestore.h"
 #include "tallyworth/app/tallyworthapp.h"
-#include "tallyworth/model/defaultclient.h"
 
 #include "os/webauth/urlhandoff.h"
 #include "wexfield/ui/desktopstyle.h"
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
 
     // The one model is made before any window exists.
     tallyworth::TallyworthApp app([&service] {
-        return tallyworth::TimeStore::live(service.url ? tallyworth::makeDefaultClient(*service.url) : nullptr);
+        return tallyworth::makeLiveTimeStore(service.url ? tallyworth::makeDefaultClient(*service.url)
+                                                         : tallyworth::makeDefaultClient());
     });
     app.answerLaterLaunches(handoff);
     app.openWindow();

@@ -17,7 +17,8 @@
 // and XDG_DATA_HOME (a scratch folder), as a signed-in user's app finds both written.
 #include "residentmemory.h"
 #include "tallyworth/app/tallyworthapp.h"
-#include "tallyworth/model/defaultclient.h"
+#include "tallyworth/app/defaultclient.h"
+#include "tallyworth/app/livetimestore.h"
 
 #include "os/urlloading/httpcookiestorage.h"
 #include "os/userdefaults/userdefaults.h"
@@ -144,7 +145,7 @@ int prepareProfile() {
     nameTheApp();
     os::UserDefaults::standard().set(R"({"email":"bench@example.test","name":"Bench","org":"Bench Org","role":"member"})",
                                      u"tallyworth.profile"_s);
-    tallyworth::TimeStore::live(tallyworth::makeDefaultClient(QUrl(u"http://127.0.0.1:9/"_s)));
+    tallyworth::makeLiveTimeStore(tallyworth::makeDefaultClient(QUrl(u"http://127.0.0.1:9/"_s)));
     return 0;
 }
 
@@ -157,7 +158,7 @@ int runPunch(const Options& options) {
                                                       options.service);
 
     tallyworth::TallyworthApp app(
-        [&] { return tallyworth::TimeStore::live(tallyworth::makeDefaultClient(options.service)); });
+        [&] { return tallyworth::makeLiveTimeStore(tallyworth::makeDefaultClient(options.service)); });
     QQuickWindow* window = app.openWindow();
     measureAfterFirstFrame(window, [&] {
         // A screen that failed to load would be quick to show and measure nothing.

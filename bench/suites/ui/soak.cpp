@@ -7,8 +7,8 @@
 //   wx_ui_soak [--minutes N]   (30 by default; bench/soak runs it)
 #include "residentmemory.h"
 #include "tallyworth/app/tallyworthapp.h"
-#include "tallyworth/model/defaultclient.h"
-#include "tallyworth/model/timedatabase.h"
+#include "tallyworth/app/defaultclient.h"
+#include "tallyworth/app/timedatabase.h"
 
 #include "os/pathmonitor/scriptedpathsource.h"
 #include "os/userdefaults/userdefaults.h"

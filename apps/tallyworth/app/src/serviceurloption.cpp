@@ -1,6 +1,6 @@
 #include "tallyworth/app/serviceurloption.h"
 
-#include "tallyworth/model/buildsettings.h"
+#include "tallyworth/app/buildsettings.h"
 
 using namespace Qt::Literals::StringLiterals;
 

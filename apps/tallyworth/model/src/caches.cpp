@@ -112,12 +112,12 @@ std::optional<CachedOpenPunch> decodeOpenPunch(const QByteArray& data) {
     return decodeWire<CachedOpenPunch>(data);
 }
 
-std::optional<QByteArray> encodePunchInFlight(const PunchInFlight& punch) {
+std::optional<QByteArray> encodeOwnedPunch(const OwnedPunch& punch) {
     return encodeWire(punch);
 }
 
-std::optional<PunchInFlight> decodePunchInFlight(const QByteArray& data) {
-    return decodeWire<PunchInFlight>(data);
+std::optional<OwnedPunch> decodeOwnedPunch(const QByteArray& data) {
+    return decodeWire<OwnedPunch>(data);
 }
 
 } // namespace tallyworth::caches

@@ -83,6 +83,26 @@ QSet<QString> PunchQueue::dueIdsOf(const QString& owner) const {
     return due;
 }
 
+PunchQueue::Summary PunchQueue::summaryOf(const QString& owner) const {
+    Summary summary;
+    for (wx::PendingMutation& entry : entriesOf(owner)) {
+        if (entry.state == State::failed) {
+            ++summary.refused;
+            continue;
+        }
+        ++summary.waiting;
+        if (entry.payload)
+            summary.lastWaiting = std::move(entry);
+    }
+    return summary;
+}
+
+bool PunchQueue::holdsEvent(const QString& eventId) const {
+    return writer_->read([&](wx::Database& db) {
+        return !wx::fetchAll<wx::PendingMutation>(db, wx::Column("entityID") == eventId).isEmpty();
+    });
+}
+
 void PunchQueue::claimUnowned(const QString& owner) const {
     writer_->write([&](wx::Database& db) {
         if (!hasOwnerTable(db))

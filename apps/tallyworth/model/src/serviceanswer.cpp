@@ -40,4 +40,12 @@ std::optional<QString> serviceVerdict(const std::exception_ptr& failure) {
     }
 }
 
+bool sessionRefused(const std::exception_ptr& failure) {
+    if (!failure)
+        return false;
+    const std::optional<wx::WXError> error = wx::wxErrorOf(failure);
+    const wx::WXError::Http* http = error ? error->as<wx::WXError::Http>() : nullptr;
+    return (error && error->is<wx::WXError::Unauthorized>()) || (http && http->status == 401);
+}
+
 } // namespace tallyworth

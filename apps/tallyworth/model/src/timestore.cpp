@@ -1,79 +1,43 @@
 #include "tallyworth/model/timestore.h"
 #include "modellog.h"
 #include "qmlvariant.h"
+#include "spacetrimming.h"
 
+#include "tallyworth/api/timerequests.h"
 #include "tallyworth/model/caches.h"
-#include "tallyworth/model/defaultclient.h"
 #include "tallyworth/model/errortext.h"
-#include "tallyworth/model/serviceanswer.h"
-#include "tallyworth/model/sessionboundexecutor.h"
-#include "tallyworth/model/timedatabase.h"
-#include "tallyworth/model/timemutationexecutor.h"
 #include "tallyworth/store/punchmigration.h"
 
 #include "os/userdefaults/userdefaults.h"
-#include "wexfield/core/jsoncoding.h"
 #include "wexfield/core/record.h"
 #include "wexfield/net/httpclient.h"
-#include "wexfield/store/databasemanager.h"
 #include "wexfield/sync/reachability.h"
-#include "wexfield/sync/syncengine.h"
 
 #include <QCoreApplication>
-#include <QStandardPaths>
 #include <QTimer>
 
-#include <algorithm>
-
 using namespace Qt::Literals::StringLiterals;
+using Direction = wx::Punch::Direction;
 
 namespace tallyworth {
 
-namespace {
-
-// The service's refusal of a punch is final: sent again later it could only land at a
-// moment where it no longer belongs (a clock-in after the session it overlapped closed).
-// Failures that are not a verdict leave an entry pending and use no attempt.
-constexpr int maxReplayAttempts = 1;
-
-} // namespace
-
 wx::AsyncStream<wx::NetworkState> TimeStore::systemNetworkStates() {
     return wx::Reachability::states();
-}
-
-std::unique_ptr<TimeStore> TimeStore::live(std::shared_ptr<wx::HTTPClient> client) {
-    OpenedDatabase opened =
-        openTimeDatabase(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    auto store = std::make_unique<TimeStore>(std::move(opened.database), std::move(client),
-                                             os::UserDefaults::standard());
-    if (opened.failure)
-        store->setLastError(QCoreApplication::translate("TimeStore", "Disk store unavailable: %1")
-                                .arg(*opened.failure));
-    return store;
 }
 
 TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClient> client,
                      os::UserDefaults& profileStore, NetworkStates networkStates, QObject* parent)
     : QObject(parent)
     , database_(std::move(database))
-    , client_(client ? std::move(client) : makeDefaultClient())
     , profileStore_(profileStore)
-    , outbox_(database_)
-    , punchQueue_(database_) {
-    // A punch goes out only while the replay that planned it still serves the person who
-    // stamped it; the engine may outlive the model by one send.
-    const QPointer<TimeStore> self(this);
-    auto mayBeSent = [self](const wx::PendingMutation&) {
-        return self && self->replaySession_ && self->replaySession_->stillCurrent();
-    };
-    syncEngine_ = wx::SyncEngine::create(
-        outbox_,
-        std::make_shared<SessionBoundExecutor>(std::make_shared<TimeMutationExecutor>(client_),
-                                               std::move(mayBeSent)),
-        maxReplayAttempts);
+    , link_(std::move(client))
+    , punchQueue_(database_)
+    , replay_(database_, punchQueue_, session_, link_, [this] { return loadToday(); })
+    , desk_({link_, session_, replay_, punchQueue_, serviceClock_, profileStore_, database_,
+             today_, [this] { return PunchDesk::Draft{selectedProjectID(), task_}; }}) {
     // Every answer's Date header keeps the service's clock known, also before any punch.
-    client_->observeAnswers(
+    const QPointer<TimeStore> self(this);
+    link_.client().observeAnswers(
         [self](const os::HTTPURLResponse& response, wx::Date sentAt, wx::Date receivedAt) {
             if (const std::optional<QString> date = response.value(u"Date"); self && date)
                 self->serviceClock_.learnFromDateHeader(*date, sentAt, receivedAt);
@@ -83,36 +47,56 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     } catch (...) {
         setLastError(textualDescription(std::current_exception()));
     }
-    // Entries in flight now were left by a process that ended during a replay. They are
-    // waiting again: without this they would be neither counted nor ever replayed when
-    // nothing else is queued.
-    try {
-        outbox_.recoverInFlight();
-    } catch (...) {
-        modelLog().failure(u"Could not recover replays left in flight"_s, std::current_exception());
-    }
+    replay_.recoverLeftInFlight();
+    connectParts();
+    desk_.queueLeftInFlight();
+    session_.restore();
+    restoreOpenPunch();
+    catalog_.restore();
+    queueView_.restore(session_.owner());
+    refreshQueuedCount();
+    // Runs for the model's whole life; it holds the model weakly and ends when it goes.
+    observeNetworkStates(this, std::move(networkStates), networkStop_.get_token());
+    // Punches queued in an earlier run go out as soon as the service takes them.
+    if (replay_.hasDuePunches())
+        QTimer::singleShot(0, &replay_, &ReplayLoop::request);
+}
+
+TimeStore::~TimeStore() {
+    networkStop_.request_stop();
+}
+
+void TimeStore::connectParts() {
+    connect(&link_, &ServiceLink::reachableChanged, this, &TimeStore::serviceReachableChanged);
+    connect(&session_, &SessionKeeper::readyChanged, this, &TimeStore::phaseChanged);
+    connect(&session_, &SessionKeeper::userChanged, this, &TimeStore::userChanged);
     connect(&catalog_, &ProjectCatalog::projectsChanged, this, &TimeStore::projectsChanged);
     connect(&catalog_, &ProjectCatalog::selectedProjectIDChanged, this,
             &TimeStore::selectedProjectIDChanged);
+    connect(&replay_, &ReplayLoop::queueChanged, this, &TimeStore::refreshQueuedCount);
+    // Told once per replay, for the punches this one saw refused.
+    // The English text keeps "(es)" for every count; a translation picks its plural form.
+    connect(&replay_, &ReplayLoop::punchesRefused, this, [this](qint64 refused) {
+        setLastError(QCoreApplication::translate(
+            "TimeStore",
+            "%n queued punch(es) were rejected by the server \u2014 check your timesheet.", nullptr,
+            int(refused)));
+    });
+    connect(&desk_, &PunchDesk::openPunchAnswered, this,
+            [this](const std::optional<ServerPunch>& punch) {
+                setOpenPunch(punch);
+                confirmQueuedPunches();
+            });
+    connect(&desk_, &PunchDesk::todayAnswered, this, &TimeStore::applyToday);
+    connect(&desk_, &PunchDesk::queued, this, [this] {
+        refreshQueuedCount();
+        setLastError(std::nullopt);
+    });
+    connect(&desk_, &PunchDesk::queueFailed, this, &TimeStore::setLastError);
     // workedToday(now) is derived: announced whenever one of its inputs is.
     for (auto input : {&TimeStore::dayMinutesChanged, &TimeStore::openPunchChanged,
                        &TimeStore::queuedOpenEventChanged})
         connect(this, input, this, &TimeStore::workedTodayChanged);
-    queuePunchLeftInFlight();
-    restoreProfile();
-    restoreOpenPunch();
-    catalog_.restore();
-    restoreQueueState();
-    // Run for the model's whole life; they hold it weakly and end when it goes.
-    observeReachability(this, std::move(networkStates), reachabilityStop_.get_token());
-    observeReplayOutcomes(this, syncEngine_->outcomeStream(), reachabilityStop_.get_token());
-    // Punches queued in an earlier run go out as soon as the service takes them.
-    if (hasDuePunches())
-        QTimer::singleShot(0, this, &TimeStore::requestReplay);
-}
-
-TimeStore::~TimeStore() {
-    reachabilityStop_.request_stop();
 }
 
 // Change notification: a value equal to the current one (by its type's own equality)
@@ -124,12 +108,6 @@ template <class T> void TimeStore::assign(T& property, T value, void (TimeStore:
         Q_EMIT(this->*changed)();
 }
 
-void TimeStore::setPhase(Phase phase) {
-    assign(phase_, phase, &TimeStore::phaseChanged);
-}
-void TimeStore::setUser(std::optional<TimeUser> user) {
-    assign(user_, std::move(user), &TimeStore::userChanged);
-}
 void TimeStore::setQueuedCount(qint64 count) {
     assign(queuedCount_, count, &TimeStore::queuedCountChanged);
 }
@@ -154,10 +132,6 @@ void TimeStore::setNetworkState(wx::NetworkState state) {
 void TimeStore::setLastError(std::optional<QString> text) {
     assign(lastError_, std::move(text), &TimeStore::lastErrorChanged);
 }
-void TimeStore::noteExchange(const std::exception_ptr& error) {
-    if (const std::optional<bool> reached = serviceAnswered(error))
-        assign(serviceReachable_, *reached, &TimeStore::serviceReachableChanged);
-}
 void TimeStore::setBusy(bool busy) {
     assign(isBusy_, busy, &TimeStore::isBusyChanged);
 }
@@ -181,7 +155,7 @@ void TimeStore::setOpenPunch(std::optional<ServerPunch> punch) {
         Q_EMIT isClockedInChanged();
     if (same)
         return;
-    const std::optional<QString> owner = ownerKey();
+    const std::optional<QString> owner = session_.owner();
     const std::optional<QByteArray> data =
         openPunch() && owner ? caches::encodeOpenPunch({*owner, *openPunch()}) : std::nullopt;
     if (data)
@@ -252,114 +226,198 @@ void TimeStore::startPunch() {
     });
 }
 
-// The caches, restored at construction in this order.
-
-void TimeStore::restoreProfile() {
-    const std::optional<QByteArray> data = profileStore_.data(caches::profileKey);
-    if (!data)
-        return;
-    std::optional<TimeUser> user = caches::decodeProfile(*data);
-    if (!user)
-        return;
-    setUser(std::move(user));
-    setPhase(Phase::ready);
-}
-
+// The open punch kept for the user signed in when the app ended; read after the profile.
 void TimeStore::restoreOpenPunch() {
     const std::optional<QByteArray> data = profileStore_.data(caches::openPunchKey);
     std::optional<caches::CachedOpenPunch> cached =
         data ? caches::decodeOpenPunch(*data) : std::nullopt;
-    if (cached && cached->owner == ownerKey())
+    if (cached && cached->owner == session_.owner())
         setOpenPunch(std::move(cached->value));
-}
-
-// The queue state comes from the outbox; the cached clock-in is only written, for builds
-// that read it. Punches queued by a build that kept no owner belong to the cached user,
-// under whose session that build would have sent them.
-void TimeStore::restoreQueueState() {
-    if (const std::optional<QString> owner = ownerKey()) {
-        try {
-            punchQueue_.claimUnowned(*owner);
-        } catch (...) {
-            modelLog().failure(u"Could not claim punches queued without an owner"_s,
-                               std::current_exception());
-        }
-    }
-    refreshQueuedCount();
-}
-
-void TimeStore::persistProfile(const TimeUser& user) {
-    profileStore_.set(caches::encodeProfile(user), caches::profileKey);
-}
-
-void TimeStore::persistQueueState() {
-    if (queuedOpenEvent()) {
-        if (const std::optional<QByteArray> data = caches::encodeQueuedOpen(*queuedOpenEvent())) {
-            profileStore_.set(*data, caches::queuedOpenKey);
-            return;
-        }
-    }
-    profileStore_.removeObject(caches::queuedOpenKey);
 }
 
 // Only the signed-in user's punches are counted and shown; refused ones are counted apart
 // and no longer stand for an open or closed session.
 void TimeStore::refreshQueuedCount() {
-    QList<wx::PendingMutation> entries;
-    if (const std::optional<QString> owner = ownerKey()) {
-        try {
-            entries = punchQueue_.entriesOf(*owner);
-        } catch (...) {
-            modelLog().failure(u"Could not read the queued punches"_s, std::current_exception());
-        }
+    QueueView::Shown shown = queueView_.read(session_.owner());
+    setQueuedCount(shown.waiting);
+    setRefusedCount(shown.refused);
+    setLastQueuedPunch(std::move(shown.lastPunch));
+}
+
+// The service's word on the open punch takes in the punches it was sent before.
+void TimeStore::confirmQueuedPunches() {
+    if (queueView_.confirm(session_.owner(), replay_.hasDuePunches()))
+        refreshQueuedCount();
+}
+
+// Signing in and out.
+
+QCoro::Task<void> TimeStore::bootstrap(std::stop_token stop) {
+    const QPointer<TimeStore> self(this);
+    const bool confirmed = co_await session_.check(stop);
+    // The window that asked for the check is gone: its refreshes are not needed.
+    if (self && confirmed && !stop.stop_requested())
+        co_await refreshProjectsAndToday();
+}
+
+QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
+    const QPointer<TimeStore> self(this);
+    setBusy(true);
+    setLastError(std::nullopt);
+    const wx::Completion signedIn = co_await session_.signIn(email, password);
+    if (!self)
+        co_return;
+    if (signedIn.error) {
+        setLastError(serviceErrorText(signedIn.error));
+        setBusy(false);
+        co_return;
     }
-    std::optional<PunchEvent> last;
-    for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
-        if (entry->state == wx::PendingMutation::State::failed || !entry->payload)
-            continue;
-        try {
-            last = wx::JSONCoding::decoder().decode<PunchEvent>(*entry->payload);
-        } catch (...) {
-            modelLog().failure(u"Could not read the last queued punch"_s, std::current_exception());
-        }
-        break;
+    // This person's punches show and go out again; those of an older build without an
+    // owner become theirs.
+    queueView_.restore(session_.owner());
+    refreshQueuedCount();
+    if (replay_.hasDuePunches())
+        replay_.request();
+    co_await refreshProjectsAndToday();
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<void> TimeStore::signOut() {
+    const QPointer<TimeStore> self(this);
+    co_await session_.signOut();
+    if (!self)
+        co_return;
+    setOpenPunch(std::nullopt);
+    queueView_.forget();
+    catalog_.clear();
+    // The punch screen's last error is no concern of the sign-in screen.
+    setLastError(std::nullopt);
+    // The punches stay queued for their owner, out of sight of whoever signs in next.
+    refreshQueuedCount();
+    replay_.resetRetry();
+}
+
+// Punching.
+
+QCoro::Task<void> TimeStore::clockIn() {
+    if (!selectedProjectID()) {
+        setLastError(
+            QCoreApplication::translate("TimeStore", "Select a project before clocking in."));
+        co_return;
     }
-    const auto refused = std::count_if(entries.cbegin(), entries.cend(), [](const auto& entry) {
-        return entry.state == wx::PendingMutation::State::failed;
-    });
-    setQueuedCount(entries.size() - refused);
-    setRefusedCount(refused);
-    setLastQueuedPunch(std::move(last));
-    persistQueueState();
-}
-
-std::optional<QString> TimeStore::ownerKey() const {
-    if (!user_)
-        return std::nullopt;
-    return user_->email.toCaseFolded();
-}
-
-TimeStore::SessionTicket::SessionTicket(TimeStore* model)
-    : model_(model)
-    , owner_(model->ownerKey()) {}
-
-bool TimeStore::SessionTicket::stillCurrent() const {
-    return model_ && model_->ownerKey() == owner_ && (!owner_ || model_->isReady());
-}
-
-bool TimeStore::hasDuePunches() const {
-    const std::optional<QString> owner = ownerKey();
-    try {
-        return owner && !punchQueue_.dueIdsOf(*owner).isEmpty();
-    } catch (...) {
-        modelLog().failure(u"Could not read the due punches"_s, std::current_exception());
-        return false;
+    const QString task = trimmingSpaces(task_);
+    if (task.isEmpty()) {
+        setLastError(QCoreApplication::translate("TimeStore", "Add a task before clocking in."));
+        co_return;
     }
+    const PunchDesk::PressedPunch pressed = desk_.press(Direction::in);
+    co_await punch(ClockInRequest{*selectedProjectID(), task, pressed.eventId}, pressed);
 }
 
-void TimeStore::setRetryBackoff(std::chrono::milliseconds first,
-                                std::chrono::milliseconds longest) {
-    retry_.setBackoff(first, longest);
+QCoro::Task<void> TimeStore::clockOut() {
+    const PunchDesk::PressedPunch pressed = desk_.press(Direction::out);
+    co_await punch(ClockOutRequest{pressed.eventId}, pressed);
+}
+
+template <class Request>
+QCoro::Task<void> TimeStore::punch(Request request, PunchDesk::PressedPunch pressed) {
+    const QPointer<TimeStore> self(this);
+    setBusy(true);
+    setLastError(std::nullopt);
+    const PunchDesk::Result result = co_await desk_.punch(std::move(request), std::move(pressed));
+    if (!self)
+        co_return;
+    if (result.end == PunchDesk::Result::End::answered) {
+        if (result.verdict)
+            setLastError(*result.verdict);
+        // The minutes and the sessions come from today's status, which has the last word
+        // on the open punch too.
+        co_await refreshToday();
+        if (!self)
+            co_return;
+    }
+    setBusy(false);
+}
+
+// Today, the projects and the network.
+
+QCoro::Task<void> TimeStore::refreshProjects() {
+    const QPointer<TimeStore> self(this);
+    wx::Outcome<ProjectsResponse> answer = co_await link_.ask(ProjectsRequest{});
+    if (self && answer.value)
+        catalog_.take(std::move(answer.value->projects));
+}
+
+QCoro::Task<void> TimeStore::refreshToday() {
+    const QPointer<TimeStore> self(this);
+    const bool answered = co_await loadToday();
+    if (self && answered)
+        replay_.serviceAnswered();
+}
+
+// Reads today's status into the model; true when the service answered. An answer that
+// arrives after a sign-out (or for the person signed in before) is dropped unseen.
+QCoro::Task<bool> TimeStore::loadToday() {
+    const SessionTicket session = session_.ticket();
+    wx::Outcome<TodayResponse> answer = co_await link_.ask(TodayRequest{});
+    if (!session.stillCurrent())
+        co_return false;
+    if (answer.value) {
+        applyToday(std::move(*answer.value));
+        co_return true;
+    }
+    const std::optional<wx::WXError> error = wx::wxErrorOf(answer.error);
+    if (error && error->is<wx::WXError::Offline>())
+        co_return false;
+    if (error && error->is<wx::WXError::Unauthorized>())
+        session_.end();
+    else
+        setLastError(textualDescription(answer.error));
+    co_return false;
+}
+
+void TimeStore::applyToday(TodayResponse today) {
+    std::optional<ServerPunch> punch = std::move(today.punch);
+    setOpenPunch(punch && punch->status == u"open"_s ? std::move(punch) : std::nullopt);
+    setDayMinutes(today.dayMinutes);
+    setSessionCount(today.sessions);
+    confirmQueuedPunches();
+}
+
+QCoro::Task<void> TimeStore::refreshProjectsAndToday() {
+    const QPointer<TimeStore> self(this);
+    co_await refreshProjects();
+    if (self)
+        co_await refreshToday();
+}
+
+QCoro::Task<void> TimeStore::replayQueue() {
+    co_await replay_.run();
+}
+
+QCoro::Task<void> TimeStore::followNetworkState(wx::NetworkState state) {
+    const bool cameOnline = !networkState_.isOnline() && state.isOnline();
+    setNetworkState(std::move(state));
+    if (!cameOnline || !isReady())
+        co_return;
+    const QPointer<TimeStore> self(this);
+    co_await replay_.run();
+    if (self && isReady())
+        co_await refreshProjectsAndToday();
+}
+
+QCoro::Task<void> TimeStore::observeNetworkStates(QPointer<TimeStore> model,
+                                                  NetworkStates networkStates,
+                                                  std::stop_token stop) {
+    wx::AsyncStream<wx::NetworkState> states = networkStates();
+    while (true) {
+        // One state at a time: the next is taken only when the follow-up has ended.
+        std::optional<wx::NetworkState> state = co_await states.next(stop);
+        if (!state || !model)
+            co_return;
+        co_await model->followNetworkState(std::move(*state));
+    }
 }
 
 } // namespace tallyworth

@@ -4,9 +4,11 @@
 #include "queuedpunch.h"
 #include "signedin.h"
 
+#include "tallyworth/model/caches.h"
 #include "tallyworth/model/punchqueue.h"
 
 #include "timeservice/testing/testserver.h"
+#include "wexfield/core/jsoncoding.h"
 #include "wexfield/store/outbox.h"
 
 #include <wxtest/async.h>
@@ -290,6 +292,28 @@ TEST_F(PunchIntegrity, APunchLeftInFlightWhenTheAppEndsIsQueuedAtTheNextStart) {
     EXPECT_EQ(world.open().queuedCount(), 0) << "queued once only";
 }
 
+// The app ends after it queued a punch without a verdict and before it cleared the note
+// of the punch in flight: the next start finds it queued already and leaves it at that,
+// and once it is delivered no later start queues it again.
+TEST_F(PunchIntegrity, APunchQueuedJustBeforeTheAppEndedIsNotQueuedAgainFromItsNote) {
+    model().setRetryBackoff(1h, 1h);
+    punchOffline({true});
+    const QList<wx::PendingMutation> queued = outbox();
+    ASSERT_EQ(queued.size(), 1);
+    const auto event = wx::JSONCoding::decoder().decode<tallyworth::PunchEvent>(*queued[0].payload);
+    world.defaults().set(*tallyworth::caches::encodeOwnedPunch({seeded().email.toCaseFolded(), event}),
+                         tallyworth::caches::punchInFlightKey);
+
+    world.open();
+    model().setRetryBackoff(1h, 1h);
+    EXPECT_EQ(model().queuedCount(), 1);
+    EXPECT_EQ(world.defaults().data(tallyworth::caches::punchInFlightKey), std::nullopt);
+    server.start();
+    replay();
+    expectSessions({true});
+    EXPECT_EQ(world.open().queuedCount(), 0) << "queued once only";
+}
+
 // A punch that meets a session the service no longer knows is no verdict on the punch: it
 // is kept for its owner, who is sent back to sign in, and goes out once they are back.
 TEST_F(PunchIntegrity, APunchAfterTheSessionEndedWaitsForTheNextSignIn) {
@@ -380,6 +404,48 @@ TEST_F(PunchIntegrity, ANewPunchWaitsBehindTheQueuedOnes) {
     EXPECT_TRUE(batches[1].contains(u"\"out\""_s));
     expectSessions({false});
     EXPECT_FALSE(model().isClockedIn());
+}
+
+// A replay delivers the queued punches and the app ends before today's status could be
+// read: the next start, without the service, stands on the last punch sent, not on the
+// open punch kept from before it (a clock-out queued while clocked in online, then a
+// clock-in queued while clocked out). Today's status then confirms it.
+TEST_F(PunchIntegrity, APunchSentButNotYetConfirmedStandsForTheStateAcrossARestart) {
+    model().setRetryBackoff(1h, 1h);
+    wxtest::run(model().clockIn());
+    ASSERT_TRUE(model().openPunch());
+    const qint64 project = *model().selectedProjectID();
+    const QString task = model().task();
+    for (const bool in : {false, true}) {
+        SCOPED_TRACE(in ? "clock-in" : "clock-out");
+        model().setSelectedProjectID(project);
+        model().setTask(task);
+        punchOffline({in});
+        ASSERT_EQ(model().queuedCount(), 1);
+        server.start();
+        server.planFault(PlannedFault::drop(todayPath, 10));
+        replay();
+        ASSERT_TRUE(outbox().isEmpty());
+        EXPECT_EQ(model().isClockedIn(), in);
+        server.clearFaults();
+        server.stop();
+
+        TimeStore& restarted = world.open();
+        EXPECT_EQ(restarted.isClockedIn(), in);
+        EXPECT_EQ(restarted.queuedCount(), 0);
+        EXPECT_EQ(bool(restarted.queuedOpenEvent()), in);
+        restarted.setRetryBackoff(1h, 1h);
+    }
+    server.start();
+    wxtest::run(model().refreshToday());
+    EXPECT_TRUE(model().isClockedIn());
+    EXPECT_EQ(model().queuedOpenEvent(), std::nullopt);
+    ASSERT_TRUE(model().openPunch());
+    expectSessions({false, true});
+
+    TimeStore& confirmed = world.open();
+    EXPECT_EQ(confirmed.queuedOpenEvent(), std::nullopt);
+    EXPECT_TRUE(confirmed.openPunch());
 }
 
 // The service applies the clock-in but the answer is lost: today's status tells the model

@@ -12,6 +12,7 @@
 #include "servicelog.h"
 
 #include "tallyworth/api/punchevent.h"
+#include "tallyworth/model/punchqueue.h"
 
 #include "timeservice/testing/testserver.h"
 #include "wexfield/core/jsoncoding.h"
@@ -202,9 +203,12 @@ TEST(Reliability, NoPunchIsLostDoubledOrMisplacedWhenTheAppIsKilled) {
     collectStamped();
 
     // Nothing refused, nothing left to send.
-    for (const auto& entry : modeltest::outboxEntries(wx::DatabaseManager(databasePath)))
+    const wx::DatabaseManager database(databasePath);
+    for (const auto& entry : modeltest::outboxEntries(database))
         ADD_FAILURE() << "left in the outbox: " << entry.entityID.toStdString() << " in state "
-                      << int(entry.state);
+                      << int(entry.state) << ", refused: "
+                      << tallyworth::PunchQueue(database).rejectionOf(entry.id).value_or(u"-"_s).toStdString()
+                      << ", seed " << seed;
     const QStringList applied = modeltest::appliedEventIds(server);
     const QSet<QString> appliedSet(applied.cbegin(), applied.cend());
     EXPECT_EQ(appliedSet.size(), applied.size()) << "each event applied once";

@@ -1,4 +1,5 @@
-// Which ends of an exchange say that the time service answered.
+// What the end of an exchange says: whether the time service answered, and whether it
+// refused the session.
 #include "tallyworth/model/serviceanswer.h"
 
 #include "wexfield/core/wxerror.h"
@@ -16,20 +17,23 @@ struct Case {
     const char* name;
     std::exception_ptr error;
     std::optional<bool> answered;
+    bool sessionRefused = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ServiceAnswered : public ::testing::TestWithParam<Case> {};
+class ExchangeEnd : public ::testing::TestWithParam<Case> {};
 
 const Case cases[] = {
     {"Success", nullptr, true},
     {"Conflict", std::make_exception_ptr(WXError::http(409, QByteArray(R"({"error":"no"})"))),
      true},
     {"BadRequest400", std::make_exception_ptr(WXError::http(400, std::nullopt)), true},
-    {"SessionRefused", std::make_exception_ptr(WXError::unauthorized()), true},
+    {"SessionRefused", std::make_exception_ptr(WXError::unauthorized()), true, true},
+    {"Http401", std::make_exception_ptr(WXError::http(401, std::nullopt)), true, true},
+    {"Forbidden403", std::make_exception_ptr(WXError::http(403, std::nullopt)), true},
     {"NoConnection", std::make_exception_ptr(WXError::offline()), false},
     {"TransportFailure", std::make_exception_ptr(WXError::transport(u"Non-HTTP response"_s)),
      false},
@@ -42,11 +46,17 @@ const Case cases[] = {
 
 } // namespace
 
-TEST_P(ServiceAnswered, TellsAnAnswerFromAServiceOutOfReach) {
+TEST_P(ExchangeEnd, TellsAnAnswerFromAServiceOutOfReach) {
     EXPECT_EQ(tallyworth::serviceAnswered(GetParam().error), GetParam().answered);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, ServiceAnswered, ::testing::ValuesIn(cases),
+// Only the service's refusal of the session sends the user back to sign in.
+TEST_P(ExchangeEnd, TellsTheServicesRefusalOfTheSessionFromAnyOtherFailure) {
+    EXPECT_EQ(tallyworth::sessionRefused(GetParam().error), GetParam().sessionRefused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ExchangeEnd, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+

@@ -1,6 +1,6 @@
 #include "appfixture.h"
 
-#include "tallyworth/model/timedatabase.h"
+#include "tallyworth/app/timedatabase.h"
 #include "wxtest/async.h"
 #include "wxtest/qmlscene.h"
 

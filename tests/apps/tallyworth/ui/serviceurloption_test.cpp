@@ -1,7 +1,7 @@
 // Choosing the time service's address at start: the option, the environment variable,
 // the built-in default, and the program's answer to an address it refuses.
 #include "tallyworth/app/serviceurloption.h"
-#include "tallyworth/model/buildsettings.h"
+#include "tallyworth/app/buildsettings.h"
 
 #include <gtest/gtest.h>
 

@@ -33,7 +33,7 @@ public:
     // Takes the model the app keeps for its whole life. Call after the application object
     // exists; opens no window yet.
     explicit TallyworthApp(std::unique_ptr<TimeStore> store);
-    // Builds the model with makeStore (TimeStore::live in the program) while the window's
+    // Builds the model with makeStore (makeLiveTimeStore in the program) while the window's
     // QML compiles on the engine's loader thread, and reads the system's fonts on a thread
     // of its own meanwhile: the way to the first frame is shorter by both.
     explicit TallyworthApp(const std::function<std::unique_ptr<TimeStore>()>& makeStore);

@@ -17,6 +17,7 @@ inline const QString projectsKey = QStringLiteral("tallyworth.projectsCache");
 inline const QString queuedOpenKey = QStringLiteral("tallyworth.queuedOpen");
 inline const QString openPunchKey = QStringLiteral("tallyworth.openPunch");
 inline const QString punchInFlightKey = QStringLiteral("tallyworth.punchInFlight");
+inline const QString unconfirmedPunchKey = QStringLiteral("tallyworth.unconfirmedPunch");
 
 // The signed-in user: one object of the texts "email", "name", "org" and "role", member
 // names as written. isManager is not kept; it follows from the role when read.
@@ -51,9 +52,11 @@ using CachedOpenPunch = OwnedValue<ServerPunch>;
 std::optional<QByteArray> encodeOpenPunch(const CachedOpenPunch& open);
 std::optional<CachedOpenPunch> decodeOpenPunch(const QByteArray& data);
 
-// A punch sent online whose outcome is not known yet.
-using PunchInFlight = OwnedValue<PunchEvent>;
-std::optional<QByteArray> encodePunchInFlight(const PunchInFlight& punch);
-std::optional<PunchInFlight> decodePunchInFlight(const QByteArray& data);
+// A punch kept for its owner: one sent online whose outcome is not known yet
+// (punchInFlightKey), or the last one queued, sent or not, that the service has not
+// confirmed yet (unconfirmedPunchKey).
+using OwnedPunch = OwnedValue<PunchEvent>;
+std::optional<QByteArray> encodeOwnedPunch(const OwnedPunch& punch);
+std::optional<OwnedPunch> decodeOwnedPunch(const QByteArray& data);
 
 } // namespace tallyworth::caches

@@ -26,6 +26,16 @@ public:
     QList<wx::PendingMutation> entriesOf(const QString& owner) const;
     // The ids of the owner's entries that are still to be sent (not failed).
     QSet<QString> dueIdsOf(const QString& owner) const;
+    // The owner's queue at a glance: what will still be sent, the last of it with a
+    // payload, and what the service refused (kept with its reason, never sent again).
+    struct Summary {
+        qint64 waiting = 0;
+        qint64 refused = 0;
+        std::optional<wx::PendingMutation> lastWaiting;
+    };
+    Summary summaryOf(const QString& owner) const;
+    // Whether the punch with this event id is in the outbox (in any state).
+    bool holdsEvent(const QString& eventId) const;
     // Entries queued by a build that recorded no owner become the owner's; owner rows
     // whose entry has left the outbox are dropped.
     void claimUnowned(const QString& owner) const;

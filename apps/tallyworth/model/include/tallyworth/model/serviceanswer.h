@@ -23,4 +23,8 @@ std::optional<bool> serviceAnswered(const std::exception_ptr& error);
 // page, an answer that cannot be read) says nothing about the punch: it stays pending.
 std::optional<QString> serviceVerdict(const std::exception_ptr& failure);
 
+// Whether the service refused the session itself (an expired or unknown sign-in): the
+// user must sign in again. Any other failure keeps a cached user working.
+bool sessionRefused(const std::exception_ptr& failure);
+
 } // namespace tallyworth

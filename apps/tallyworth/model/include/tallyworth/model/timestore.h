@@ -5,24 +5,26 @@
 #include "tallyworth/api/timeresponses.h"
 #include "tallyworth/model/projectcatalog.h"
 #include "tallyworth/model/projectlistmodel.h"
+#include "tallyworth/model/punchdesk.h"
 #include "tallyworth/model/punchqueue.h"
+#include "tallyworth/model/queueview.h"
 #include "tallyworth/model/recordvalues.h"
-#include "tallyworth/model/retryschedule.h"
+#include "tallyworth/model/replayloop.h"
 #include "tallyworth/model/serviceclock.h"
+#include "tallyworth/model/servicelink.h"
+#include "tallyworth/model/sessionkeeper.h"
 #include "tallyworth/model/todaystate.h"
 
 #include "wexfield/core/asyncstream.h"
 #include "wexfield/core/date.h"
 #include "wexfield/domain/punch.h"
 #include "wexfield/store/databasemanager.h"
-#include "wexfield/store/outbox.h"
 #include "wexfield/sync/networkstate.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QVariant>
 
 #include <chrono>
@@ -37,15 +39,15 @@ class UserDefaults;
 
 namespace wx {
 class HTTPClient;
-class ReplayOutcome;
-class SyncEngine;
 } // namespace wx
 
 namespace tallyworth {
 
-// The app's one model: everything the screens show, and the operations they call. It
-// lives on the main thread; its asynchronous operations suspend only while they await
-// the HTTP client, the sync engine or one another.
+// The app's one model as the screens see it: everything they show, and the operations
+// they call, over parts that each do one job (who is signed in, today's state, the
+// projects, performing a punch, replaying the queue). It lives on the main thread; its
+// asynchronous operations suspend only while they await the service, the sync engine or
+// one another.
 //
 // Each observable property has a change signal that fires only when the value really
 // changes (texts by canonical equivalence, records field by field).
@@ -66,9 +68,11 @@ namespace tallyworth {
 //                      there is no open punch. The last one the service told of, kept
 //                      across restarts until today's status says otherwise
 //   queuedOpenEvent    undefined, or {eventId, direction, at, projectId, task}; at is a Date:
-//                      the signed-in user's last punch still to be sent, when a clock-in
-//   isClockedIn        that user's last punch still to be sent is a clock-in; without
-//                      one, the service's open punch exists
+//                      the signed-in user's last queued punch, when a clock-in, until the
+//                      service confirms it: still to be sent, or sent and not yet seen
+//                      in today's status or a punch's answer (also across a restart)
+//   isClockedIn        that user's last queued punch not yet confirmed is a clock-in;
+//                      without one, the service's open punch exists
 //   queuedCount        that user's queued punches still to be sent
 //   refusedCount       that user's queued punches the service refused; they stay in the
 //                      outbox with its reason and are never sent again
@@ -111,22 +115,15 @@ public:
     using NetworkStates = std::function<wx::AsyncStream<wx::NetworkState>()>;
     static wx::AsyncStream<wx::NetworkState> systemNetworkStates();
 
-    // The model of the running app: the database "tallyworth.sqlite" in the "Tallyworth"
-    // folder of the XDG data location (in memory, with an error text, when that fails),
-    // the given client (the default one when none) and the application's own
-    // user-defaults store.
-    static std::unique_ptr<TimeStore> live(std::shared_ptr<wx::HTTPClient> client = nullptr);
-
-    // Without a client the default one is built from the compiled-in settings.
     TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClient> client,
               os::UserDefaults& profileStore, NetworkStates networkStates = &systemNetworkStates,
               QObject* parent = nullptr);
     ~TimeStore() override;
 
     // Observable state.
-    Phase phase() const { return phase_; }
-    bool isReady() const { return phase_ == Phase::ready; }
-    const std::optional<TimeUser>& user() const { return user_; }
+    Phase phase() const { return isReady() ? Phase::ready : Phase::signedOut; }
+    bool isReady() const { return session_.isReady(); }
+    const std::optional<TimeUser>& user() const { return session_.user(); }
     const QList<TimeProject>& projects() const { return catalog_.projects(); }
     // The same projects as a list model, for views.
     ProjectListModel* projectListModel() { return catalog_.listModel(); }
@@ -140,7 +137,7 @@ public:
     qint64 sessions() const { return today_.sessionCount(); }
     const wx::NetworkState& networkState() const { return networkState_; }
     bool isOnline() const;
-    bool serviceReachable() const { return serviceReachable_; }
+    bool serviceReachable() const { return link_.reachable(); }
     const std::optional<QString>& lastError() const { return lastError_; }
     bool isBusy() const { return isBusy_; }
     const std::optional<qint64>& selectedProjectID() const { return catalog_.selectedProjectID(); }
@@ -173,9 +170,11 @@ public:
 
     // The retry timer's waits: first after a replay stopped short, doubling to longest,
     // each jittered; a replay that ends sets it back to first.
-    void setRetryBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest);
-    bool isRetryScheduled() const { return retry_.isScheduled(); }
-    bool isReplaying() const { return replaying_; }
+    void setRetryBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest) {
+        replay_.setRetryBackoff(first, longest);
+    }
+    bool isRetryScheduled() const { return replay_.isRetryScheduled(); }
+    bool isReplaying() const { return replay_.isReplaying(); }
 
     // For the screens: each starts its operation on the next turn of the event loop.
     Q_INVOKABLE void startBootstrap();
@@ -185,7 +184,7 @@ public:
     // else clocks in.
     Q_INVOKABLE void startPunch();
 
-    // Sets the error text; used by live() for the disk-store failure.
+    // Sets the error text; used at start-up for the disk-store failure.
     void setLastError(std::optional<QString> text);
 
 Q_SIGNALS:
@@ -209,8 +208,6 @@ Q_SIGNALS:
 
 private:
     template <class T> void assign(T& property, T value, void (TimeStore::*changed)());
-    void setPhase(Phase phase);
-    void setUser(std::optional<TimeUser> user);
     void setOpenPunch(std::optional<ServerPunch> punch);
     void setLastQueuedPunch(std::optional<PunchEvent> event);
     void setQueuedCount(qint64 count);
@@ -220,106 +217,49 @@ private:
     void setNetworkState(wx::NetworkState state);
     void setBusy(bool busy);
 
-    TimeUserValue userValue() const { return TimeUserValue(user_); }
+    TimeUserValue userValue() const { return TimeUserValue(user()); }
     QVariant selectedProjectIDValue() const;
     void setSelectedProjectIDValue(const QVariant& id);
     ServerPunchValue openPunchValue() const { return ServerPunchValue(today_.openPunch()); }
     QVariant queuedOpenEventValue() const;
     QVariant lastErrorValue() const;
 
-    void restoreProfile();
-    void restoreQueueState();
+    void connectParts();
     void restoreOpenPunch();
-    void persistProfile(const TimeUser& user);
-    void persistQueueState();
     void refreshQueuedCount();
-    // The signed-in user as the owner of queued punches: the e-mail, case-folded.
-    std::optional<QString> ownerKey() const;
+    void confirmQueuedPunches();
 
-    // Who was signed in when an operation began. After an await, stillCurrent() tells
-    // whether the model is still there and the same person (or no one) is signed in, so
-    // that an answer for an ended session changes nothing.
-    class SessionTicket {
-    public:
-        bool stillCurrent() const;
-        const std::optional<QString>& owner() const { return owner_; }
-
-    private:
-        friend class TimeStore;
-        explicit SessionTicket(TimeStore* model);
-        QPointer<TimeStore> model_;
-        std::optional<QString> owner_;
-    };
-    SessionTicket sessionTicket() { return SessionTicket(this); }
-    bool hasDuePunches() const;
-
-    // A punch as it was asked for: what, its event id, and when on the service's clock.
-    struct PressedPunch {
-        wx::Punch::Direction direction;
-        QString eventId;
-        double at = 0;
-    };
-    PressedPunch press(wx::Punch::Direction direction) const;
-    template <class Request> QCoro::Task<void> performPunch(Request request, PressedPunch pressed);
-    QCoro::Task<void> settleUnanswered(PressedPunch pressed, SessionTicket session,
-                                       std::optional<ServerPunch> openBefore);
-    void learnServiceTime(const ServerPunch& punch, wx::Punch::Direction direction,
-                          wx::Date sentAt);
-    void recordPunchLocally(const ServerPunch& punch, wx::Punch::Direction direction);
-    PunchEvent eventOf(const PressedPunch& pressed) const;
-    void notePunchInFlight(const PunchEvent& event, const std::optional<QString>& owner);
-    void queuePunchLeftInFlight();
-    void queueOffline(const PressedPunch& pressed, const std::optional<QString>& owner);
-    // Throws when the outbox cannot take it.
-    void enqueue(const PunchEvent& event, const std::optional<QString>& owner) const;
-    void deleteServiceCookies();
-
+    template <class Request>
+    QCoro::Task<void> punch(Request request, PunchDesk::PressedPunch pressed);
     QCoro::Task<bool> loadToday();
     void applyToday(TodayResponse today);
-    void noteServiceReached();
-    // Every exchange's end goes through here: error is none when the service answered.
-    void noteExchange(const std::exception_ptr& error);
-    void requestReplay();
-    // Whether the pass stopped short on a failure (the retry timer then takes over).
-    QCoro::Task<bool> replayPass();
-    void recordOutcome(const wx::ReplayOutcome& outcome);
     QCoro::Task<void> refreshProjectsAndToday();
     QCoro::Task<void> followNetworkState(wx::NetworkState state);
-    static QCoro::Task<void> observeReachability(QPointer<TimeStore> model,
-                                                 NetworkStates networkStates, std::stop_token stop);
-    static QCoro::Task<void> observeReplayOutcomes(QPointer<TimeStore> model,
-                                                   wx::AsyncStream<wx::ReplayOutcome> outcomes,
-                                                   std::stop_token stop);
+    static QCoro::Task<void> observeNetworkStates(QPointer<TimeStore> model,
+                                                  NetworkStates networkStates,
+                                                  std::stop_token stop);
 
     wx::DatabaseManager database_;
-    std::shared_ptr<wx::HTTPClient> client_;
     os::UserDefaults& profileStore_;
+    ServiceLink link_;
     ServiceClock serviceClock_{profileStore_};
+    SessionKeeper session_{link_, profileStore_};
     ProjectCatalog catalog_{profileStore_};
-    wx::Outbox outbox_;
-    PunchQueue punchQueue_;
-    std::shared_ptr<wx::SyncEngine> syncEngine_;
-
-    Phase phase_ = Phase::signedOut;
-    std::optional<TimeUser> user_;
     TodayState today_;
+    PunchQueue punchQueue_;
+    QueueView queueView_{punchQueue_, profileStore_};
+    ReplayLoop replay_;
+    PunchDesk desk_;
+
     qint64 queuedCount_ = 0;
     qint64 refusedCount_ = 0;
     wx::NetworkState networkState_ = wx::NetworkState::online(false, false);
-    bool serviceReachable_ = true;
     std::optional<QString> lastError_;
     bool isBusy_ = false;
     QString task_;
 
-    // The replay loop: running, asked for one more pass, and the session whose punches it
-    // sends.
-    bool replaying_ = false;
-    bool replayWanted_ = false;
-    std::optional<SessionTicket> replaySession_;
-    RetrySchedule retry_{[this] { requestReplay(); }};
-
-    // Ends the reachability and outcome loops when the model goes.
-    std::stop_source reachabilityStop_;
+    // Ends the network-state loop when the model goes.
+    std::stop_source networkStop_;
 };
 
 } // namespace tallyworth

@@ -1,4 +1,4 @@
-#include "tallyworth/model/timedatabase.h"
+#include "tallyworth/app/timedatabase.h"
 
 #include "tallyworth/model/errortext.h"
 

@@ -1,6 +1,6 @@
-#include "tallyworth/model/defaultclient.h"
+#include "tallyworth/app/defaultclient.h"
 
-#include "tallyworth/model/buildsettings.h"
+#include "tallyworth/app/buildsettings.h"
 
 #include "os/urlloading/urlsession.h"
 #include "wexfield/core/appidentity.h"

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "tallyworth/api/timerecords.h"
+
+#include "wexfield/core/outcome.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+#include <stop_token>
+
+namespace os {
+class UserDefaults;
+}
+
+namespace tallyworth {
+
+class ServiceLink;
+class SessionKeeper;
+
+// Who was signed in when an operation began. After an await, stillCurrent() tells whether
+// the same person (or still no one) is signed in, so that an answer for an ended session
+// changes nothing.
+class SessionTicket {
+public:
+    explicit SessionTicket(const SessionKeeper& keeper);
+
+    bool stillCurrent() const;
+    const std::optional<QString>& owner() const { return owner_; }
+
+private:
+    QPointer<const SessionKeeper> keeper_;
+    std::optional<QString> owner_;
+};
+
+// Who is signed in, and whether their session is ready.
+// The start-up check, sign-in and sign-out, the profile kept between runs and the
+// service's cookies.
+class SessionKeeper : public QObject {
+    Q_OBJECT
+
+public:
+    SessionKeeper(ServiceLink& link, os::UserDefaults& profileStore, QObject* parent = nullptr);
+
+    bool isReady() const { return ready_; }
+    const std::optional<TimeUser>& user() const { return user_; }
+    // The signed-in user as the owner of queued punches: the e-mail, case-folded.
+    std::optional<QString> owner() const;
+    SessionTicket ticket() const { return SessionTicket(*this); }
+
+    // The user cached by an earlier run works until the service says otherwise.
+    void restore();
+    // Asks the service who is signed in; true when it confirmed the cached user. Only its
+    // refusal of the session signs out. A stop ends the request early.
+    QCoro::Task<bool> check(std::stop_token stop);
+    // Signs in and caches the user; the error is none when it worked.
+    QCoro::Task<wx::Completion> signIn(QString email, QString password);
+    // Tells the service, then forgets the user, the cached profile and the service's
+    // cookies whatever it answered.
+    QCoro::Task<void> signOut();
+    // The service refused the session while it was in use: the user signs in again.
+    void end() { setReady(false); }
+
+Q_SIGNALS:
+    void readyChanged();
+    void userChanged();
+
+private:
+    void setReady(bool ready);
+    void setUser(std::optional<TimeUser> user);
+    void deleteServiceCookies();
+
+    ServiceLink& link_;
+    os::UserDefaults& profileStore_;
+    bool ready_ = false;
+    std::optional<TimeUser> user_;
+};
+
+} // namespace tallyworth

@@ -1,0 +1,91 @@
+#include "tallyworth/model/queueview.h"
+
+#include "modellog.h"
+#include "tallyworth/model/punchqueue.h"
+
+#include "os/userdefaults/userdefaults.h"
+#include "wexfield/core/jsoncoding.h"
+#include "wexfield/domain/punch.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tallyworth {
+
+QueueView::QueueView(const PunchQueue& queue, os::UserDefaults& defaults)
+    : queue_(queue)
+    , defaults_(defaults) {}
+
+void QueueView::restore(const std::optional<QString>& owner) {
+    if (!owner)
+        return;
+    // Under whose session that older build would have sent them.
+    try {
+        queue_.claimUnowned(*owner);
+    } catch (...) {
+        modelLog().failure(u"Could not claim punches queued without an owner"_s,
+                           std::current_exception());
+    }
+    const std::optional<QByteArray> data = defaults_.data(caches::unconfirmedPunchKey);
+    std::optional<caches::OwnedPunch> kept = data ? caches::decodeOwnedPunch(*data) : std::nullopt;
+    if (kept && kept->owner == *owner)
+        unconfirmed_ = std::move(kept);
+}
+
+QueueView::Shown QueueView::read(const std::optional<QString>& owner) {
+    Shown shown;
+    if (!owner)
+        return shown;
+    PunchQueue::Summary summary;
+    try {
+        summary = queue_.summaryOf(*owner);
+    } catch (...) {
+        modelLog().failure(u"Could not read the queued punches"_s, std::current_exception());
+    }
+    shown.waiting = summary.waiting;
+    shown.refused = summary.refused;
+    if (summary.lastWaiting) {
+        try {
+            shown.lastPunch =
+                wx::JSONCoding::decoder().decode<PunchEvent>(*summary.lastWaiting->payload);
+        } catch (...) {
+            modelLog().failure(u"Could not read the last queued punch"_s, std::current_exception());
+        }
+    }
+    if (shown.lastPunch)
+        keepUnconfirmed(*owner, *shown.lastPunch);
+    else if (unconfirmed_ && unconfirmed_->owner == *owner)
+        shown.lastPunch = unconfirmed_->value;
+    // Still written for builds that read the queued clock-in from here.
+    const std::optional<QByteArray> queuedOpen =
+        shown.lastPunch && shown.lastPunch->direction == wx::rawText(wx::Punch::Direction::in)
+            ? caches::encodeQueuedOpen(*shown.lastPunch)
+            : std::nullopt;
+    if (queuedOpen)
+        defaults_.set(*queuedOpen, caches::queuedOpenKey);
+    else
+        defaults_.removeObject(caches::queuedOpenKey);
+    return shown;
+}
+
+bool QueueView::confirm(const std::optional<QString>& owner, bool punchesDue) {
+    if (!unconfirmed_ || unconfirmed_->owner != owner || punchesDue)
+        return false;
+    forget();
+    return true;
+}
+
+void QueueView::forget() {
+    unconfirmed_.reset();
+    defaults_.removeObject(caches::unconfirmedPunchKey);
+}
+
+// Written before the punch can be sent, so that it outlives its entry in the outbox.
+void QueueView::keepUnconfirmed(const QString& owner, const PunchEvent& punch) {
+    if (unconfirmed_ && unconfirmed_->owner == owner && unconfirmed_->value.eventId == punch.eventId)
+        return;
+    unconfirmed_ = caches::OwnedPunch{owner, punch};
+    if (const std::optional<QByteArray> data = caches::encodeOwnedPunch(*unconfirmed_))
+        defaults_.set(*data, caches::unconfirmedPunchKey);
+}
+
+} // namespace tallyworth
