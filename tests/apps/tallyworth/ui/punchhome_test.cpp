@@ -44,11 +44,14 @@ protected:
         item(u"taskField"_s)->forceActiveFocus();
         wxtest::typeText(window, task);
     }
-    // Opens the picker's pop-up menu with a click and gives its list.
+    // Opens the picker's pop-up menu with a click and gives its list, placed and laid out:
+    // the pop-up is opened at once, but takes its place and its rows' places only when
+    // the window is next polished.
     static QQuickItem* openMenu(QQuickItem* picker) {
         wxtest::click(picker);
         auto* popup = picker->property("popup").value<QObject*>();
         EXPECT_TRUE(wxtest::waitUntil([&] { return popup->property("opened").toBool(); }));
+        picker->window()->grabWindow(); // grabbing a frame polishes every item first
         return popup->property("contentItem").value<QQuickItem*>();
     }
     static QQuickItem* menuRow(QQuickItem* list, int entry) {
@@ -62,8 +65,10 @@ protected:
     }
     // Clicks the entry in the picker's pop-up menu.
     static void pick(QQuickItem* picker, int entry) {
-        QQuickItem* row = menuRow(openMenu(picker), entry);
+        QQuickItem* list = openMenu(picker);
+        QQuickItem* row = menuRow(list, entry);
         ASSERT_NE(row, nullptr) << "entry " << entry;
+        ASSERT_TRUE(wxtest::sceneRect(list).contains(wxtest::sceneRect(row).center())) << "entry " << entry;
         wxtest::click(row);
         waitUntilClosed(picker);
     }
