@@ -1,6 +1,7 @@
 #include "networknamespace.h"
 
 #include "os/pathmonitor/netlinkpathsource.h"
+#include "wxtest/async.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ QStringList args(const char* line) {
     return QString::fromLatin1(line).split(u' ');
 }
 
-// The decision is read synchronously after the changes, so no timing is involved.
+// The decision is read once the changes have settled in the kernel.
 class NetlinkPathSourceRoutes : public testing::TestWithParam<RouteCase> {};
 
 } // namespace
@@ -35,6 +36,7 @@ TEST_P(NetlinkPathSourceRoutes, UsableOnlyWithADefaultRouteThroughAnInterfaceTha
         GTEST_SKIP() << reason.toStdString();
     for (const auto& command : GetParam().commands)
         ASSERT_TRUE(ns->ip(command)) << command.join(u' ').toStdString();
+    ASSERT_TRUE(wxtest::waitUntil([&] { return ns->linksSettled(); }));
     const auto source = ns->inside([] { return std::make_shared<os::NetlinkPathSource>(); });
 
     const os::NWPath path = source->currentPath();
@@ -98,6 +100,7 @@ TEST(NetlinkPathSource, AFailedWaitReopensTheSocketsInTheSameNamespaceAndKeepsRe
     if (!ns)
         GTEST_SKIP() << reason.toStdString();
     ASSERT_TRUE(ns->ip(args("route add default via 10.77.0.2 dev wxa")));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return ns->linksSettled(); }));
     int failures = 0; // next() runs on this thread: no other thread reads it
     os::NetlinkPathSource::Options options;
     options.firstRetryDelay = std::chrono::milliseconds(1);

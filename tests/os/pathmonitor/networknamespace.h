@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -56,6 +57,32 @@ public:
 
     // Runs `ip -n <namespace> args...`; true when it succeeded.
     bool ip(const QStringList& args) const { return runIp(QStringList{u"-n"_s, name_} + args); }
+
+    // Whether every link that is up shows its carrier in its operational state. The kernel
+    // updates that state (and with it IFF_RUNNING) after a change of carrier, on a work
+    // queue of its own, so a reading right after `ip link set` may still see the old one.
+    bool linksSettled() const {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(u"ip"_s, {u"-n"_s, name_, u"-o"_s, u"link"_s, u"show"_s});
+        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0)
+            return false;
+        const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+        return std::all_of(lines.begin(), lines.end(), [](const QByteArray& line) {
+            const qsizetype open = line.indexOf('<');
+            const qsizetype close = line.indexOf('>', open);
+            const qsizetype state = line.indexOf(" state ");
+            if (open < 0 || close < 0 || state < 0)
+                return line.trimmed().isEmpty();
+            const QList<QByteArray> flags = line.mid(open + 1, close - open - 1).split(',');
+            if (!flags.contains("UP"))
+                return true;
+            const QByteArray operational = line.mid(state + 7).split(' ').first();
+            const bool running = operational == "UP" || operational == "UNKNOWN";
+            return running == flags.contains("LOWER_UP");
+        });
+    }
 
     // Runs make on a thread that has joined the namespace, so that sockets it opens
     // belong to the namespace, and returns its result.

@@ -3,6 +3,8 @@
 // stop other clients; a large batch does not stop them either.
 #include "servicefixture.h"
 
+#include "timeservice/testing/plainhttp.h"
+
 #include <QTcpSocket>
 
 #include <atomic>
@@ -82,8 +84,11 @@ TEST(ConnectionLimits, HalfSentRequestsPastTheDescriptorLimitDoNotStopOthers) {
 }
 
 // Another client is served while a large batch is taken in (how soon is the batch
-// benchmark's matter).
+// benchmark's matter). A sanitizer build on two busy cores can take longer over the batch
+// than the harness's usual limit of an exchange, so these exchanges get a wider one.
 TEST_F(ServiceTest, ALargeBatchDoesNotStopOtherClients) {
+    constexpr int exchangeLimitMs = 120000;
+    using timeservice::testing::sendPlain;
     const QByteArray cookie = server.signIn(demo);
     Json punches = Json::array();
     for (int i = 0; i < 10000; ++i)
@@ -93,14 +98,15 @@ TEST_F(ServiceTest, ALargeBatchDoesNotStopOtherClients) {
     std::atomic<bool> batchDone = false;
     PlainReply batchReply;
     std::thread sender([&] {
-        batchReply = post(u"api/attendance/punch-batch"_s, batch, cookie);
+        batchReply = sendPlain(server.port(), "POST", u"api/attendance/punch-batch"_s, batch,
+                               {{"Cookie", cookie}}, exchangeLimitMs);
         batchDone = true;
     });
     int served = 0;
     int others = 0;
     do {
         ++others;
-        served += get(u"api/me"_s).status == 401;
+        served += sendPlain(server.port(), "GET", u"api/me"_s, {}, {}, exchangeLimitMs).status == 401;
     } while (!batchDone);
     sender.join();
     EXPECT_EQ(served, others);

@@ -32,6 +32,8 @@ TEST(WXErrorEquality, ComparesCaseAndValues) {
         {WXError::offline(), WXError::offline(), true},
         {WXError::offline(), WXError::unauthorized(), false},
         {WXError::offline(), WXError::cancelled(), false},
+        {WXError::notNow(), WXError::notNow(), true},
+        {WXError::notNow(), WXError::offline(), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.a == c.b, c.equal) << c.a.description().toStdString() << " vs " << c.b.description().toStdString();
@@ -46,6 +48,7 @@ TEST(WXErrorText, NamesTheCaseAndItsLabelledValues) {
     EXPECT_EQ(WXError::retriesExhausted(std::nullopt).description(), u"retriesExhausted(lastStatus: nil)"_s);
     EXPECT_EQ(WXError::transport(u"x"_s).description(), u"transport(description: \"x\")"_s);
     EXPECT_EQ(WXError::offline().description(), u"offline"_s);
+    EXPECT_EQ(WXError::notNow().description(), u"notNow"_s);
     EXPECT_EQ(WXError::unauthorized().description(), u"unauthorized"_s);
     EXPECT_EQ(WXError::cancelled().description(), u"cancelled"_s);
     EXPECT_STREQ(WXError::offline().what(), "offline");

@@ -200,21 +200,39 @@ TEST_F(SyncEngineTest, RecordsEachAnswerAndBroadcastsItToEveryStream) {
     }
 }
 
-TEST_F(SyncEngineTest, OfflineMidBatchStopsAndReturnsTheRestToPending) {
+// The executor's two ways of saying "not now": no network, or not to be sent at this
+// moment. Either holds the entry back with its attempts unchanged.
+namespace {
+
+struct HoldBack {
+    const char* name;
+    WXError error;
+};
+
+void PrintTo(const HoldBack& holdBack, std::ostream* out) {
+    *out << holdBack.name;
+}
+
+class SyncEngineHoldBackTest : public SyncEngineTest, public testing::WithParamInterface<HoldBack> {};
+
+} // namespace
+
+TEST_P(SyncEngineHoldBackTest, MidBatchStopsAndReturnsTheRestToPending) {
     OutcomeLog log(engine->outcomeStream());
     queue("a", "1", 1);
     queue("b", "2", 2);
     queue("c", "3", 3, State::failed, 1);
     queue("d", "4", 4);
+    const WXError holdBack = GetParam().error;
     executor->answers[u"b"_s] = [] { throw WXError::http(409, std::nullopt); };
-    executor->answers[u"c"_s] = [] { throw WXError::offline(); };
+    executor->answers[u"c"_s] = [holdBack] { throw holdBack; };
 
     EXPECT_THROW(
         {
             try {
                 wxtest::run(engine->replayAll());
             } catch (const WXError& error) {
-                EXPECT_EQ(error, WXError::offline());
+                EXPECT_EQ(error, holdBack);
                 throw;
             }
         },
@@ -235,11 +253,12 @@ TEST_F(SyncEngineTest, OfflineMidBatchStopsAndReturnsTheRestToPending) {
     EXPECT_EQ(seen[2].plannedAttempts, 1);
 }
 
-TEST_F(SyncEngineTest, OfflineInOneBatchLeavesTheLaterBatchesUnstarted) {
+TEST_P(SyncEngineHoldBackTest, InOneBatchLeavesTheLaterBatchesUnstarted) {
     queue("a1", "record", 1);
     queue("b1", "other", 2);
     queue("a2", "record", 3);
-    executor->answers[u"b1"_s] = [] { throw WXError::offline(); };
+    const WXError holdBack = GetParam().error;
+    executor->answers[u"b1"_s] = [holdBack] { throw holdBack; };
 
     EXPECT_THROW(wxtest::run(engine->replayAll()), WXError);
 
@@ -247,10 +266,17 @@ TEST_F(SyncEngineTest, OfflineInOneBatchLeavesTheLaterBatchesUnstarted) {
     EXPECT_EQ(rows(), (std::map<QString, Row>{{u"b1"_s, {u"pending"_s, 0}}, {u"a2"_s, {u"pending"_s, 0}}}));
 
     executor->answers.clear();
-    wxtest::run(engine->replayAll()); // the network is back: the rest goes, in order
+    wxtest::run(engine->replayAll()); // sending is possible again: the rest goes, in order
     EXPECT_EQ(executor->sent, (QList<QString>{u"a1"_s, u"b1"_s, u"b1"_s, u"a2"_s}));
     EXPECT_TRUE(rows().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(NotNow, SyncEngineHoldBackTest,
+                         testing::Values(HoldBack{"Offline", WXError::offline()},
+                                         HoldBack{"NotNow", WXError::notNow()}),
+                         [](const testing::TestParamInfo<HoldBack>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SyncEngineTest, SendsEntriesLeftInFlightAndSkipsThoseOutOfAttempts) {
     queue("stuck", "1", 1, State::inFlight, 1);

@@ -69,6 +69,7 @@ QString WXError::description() const {
                 return u"transport(description: "_s + quoted(c.description) + u')';
             },
             [](const Offline&) { return u"offline"_s; },
+            [](const NotNow&) { return u"notNow"_s; },
             [](const Unauthorized&) { return u"unauthorized"_s; },
             [](const Cancelled&) { return u"cancelled"_s; },
         },

@@ -40,6 +40,11 @@ private:
     bool& flag_;
 };
 
+// The executor's "not now": no verdict on the entry, so it waits without using an attempt.
+bool holdsBack(const WXError& failure) {
+    return failure.is<WXError::Offline>() || failure.is<WXError::NotNow>();
+}
+
 QList<QString> idsOf(const QList<PendingMutation>& batch) {
     QList<QString> ids;
     ids.reserve(batch.size());
@@ -102,7 +107,7 @@ QCoro::Task<void> SyncEngine::send(PendingMutation entry) {
         broadcast(ReplayOutcome::applied(std::move(entry)));
         co_return;
     }
-    if (*failure == WXError::offline()) {
+    if (holdsBack(*failure)) {
         outbox_.recoverInFlight();
         broadcast(ReplayOutcome::deferred(std::move(entry)));
         throw *failure;

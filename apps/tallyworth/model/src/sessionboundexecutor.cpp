@@ -11,7 +11,7 @@ SessionBoundExecutor::SessionBoundExecutor(std::shared_ptr<wx::MutationExecutor>
 
 QCoro::Task<void> SessionBoundExecutor::execute(wx::PendingMutation mutation) {
     if (!mayBeSent_(mutation))
-        throw wx::WXError::offline();
+        throw wx::WXError::notNow();
     co_await sender_->execute(std::move(mutation));
 }
 

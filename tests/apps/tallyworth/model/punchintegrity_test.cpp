@@ -637,15 +637,39 @@ TEST(PunchOwnership, APunchIsSentOnlyForThePersonWhoStampedIt) {
     EXPECT_TRUE(model.isClockedIn());
 }
 
+// A sign-out while the queue goes out holds the rest back for its owner's next sign-in:
+// nothing is refused, no attempt is used up, and the service is not taken for out of
+// reach.
+TEST_F(PunchIntegrity, ASignOutDuringAReplayHoldsTheRestBack) {
+    model().setRetryBackoff(1h, 1h); // only the replay started here sends
+    punchOffline({true, false});
+    server.start();
+    // Long enough for the sign-out to end before the first punch's answer.
+    server.planFault(PlannedFault::delay(batchPath, 1000));
+    wxtest::run(model().refreshToday()); // the service answers: the replay starts
+    ASSERT_TRUE(model().serviceReachable());
+    ASSERT_TRUE(modeltest::waitForRequests(server, batchPath, 1));
+    wxtest::run(model().signOut());
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !model().isReplaying(); }));
+
+    EXPECT_EQ(countRequests(server, batchPath), 1);
+    const QList<wx::PendingMutation> left = outbox();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].state, wx::PendingMutation::State::pending);
+    EXPECT_EQ(left[0].attempts, 0);
+    EXPECT_TRUE(model().serviceReachable());
+    EXPECT_EQ(model().lastError(), std::nullopt);
+}
+
 // A sign-out while a punch waits for its answer ends it without a word on the sign-in
 // screen.
 TEST_F(PunchIntegrity, ASignOutDuringAPunchEndsItQuietly) {
     server.planFault(PlannedFault::delay(clockInPath, 300));
-    model().startPunch();
+    QCoro::Task<void> punch = model().clockIn();
     ASSERT_TRUE(modeltest::waitForRequests(server, clockInPath, 1));
     wxtest::run(model().signOut());
-    ASSERT_TRUE(wxtest::waitUntil([&] { return !model().isBusy(); }));
-    QTest::qWait(50); // the punch's own follow-up, if any, has run
+    wxtest::run(std::move(punch)); // the punch and its own follow-up, to their end
+    EXPECT_FALSE(model().isBusy());
     EXPECT_EQ(model().phase(), TimeStore::Phase::signedOut);
     EXPECT_EQ(model().lastError(), std::nullopt);
 }

@@ -40,6 +40,8 @@ const Case cases[] = {
     {"NotTheServicesJSON", std::make_exception_ptr(WXError::decoding(u"not JSON"_s)), false},
     {"RetriesExhausted", std::make_exception_ptr(WXError::retriesExhausted(503)), false},
     {"Cancelled", std::make_exception_ptr(WXError::cancelled()), std::nullopt},
+    // Held back by the app (a sign-out): nothing was asked of the service.
+    {"NotNow", std::make_exception_ptr(WXError::notNow()), std::nullopt},
     {"UnencodableRequest", std::make_exception_ptr(WXError::badRequest(u"x"_s)), std::nullopt},
     {"LocalFailure", std::make_exception_ptr(std::runtime_error("disk full")), std::nullopt},
 };

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +28,16 @@ protected:
         fixture.signIn();
         window = fixture.openWindow();
         ASSERT_TRUE(wxtest::waitUntil([&] { return item(u"punchHome"_s) != nullptr; }));
+        waitForStartupChecks(1);
+    }
+
+    // Waits until the start-up checks of that many windows have asked for today, which they
+    // read last (the sign-in read it once before them): their projects are in, and no
+    // later answer of theirs moves the selection (a list that arrives while no project is
+    // picked picks the first) or takes a fault planned for the test.
+    void waitForStartupChecks(int windows) {
+        ASSERT_TRUE(wxtest::waitUntil(
+            [&] { return fixture.requestsTo(u"api/attendance/today"_s) >= 1 + windows; }));
     }
 
     QQuickItem* item(const QString& name) {
@@ -144,6 +152,7 @@ TEST_F(PunchScreen, PickerAndTaskAreTheModelsAndSharedByTwoWindows) {
 
     QQuickWindow* second = fixture.openWindow();
     ASSERT_TRUE(wxtest::waitUntil([&] { return itemIn(second, u"punchHome"_s) != nullptr; }));
+    waitForStartupChecks(2);
     EXPECT_EQ(itemIn(second, u"taskField"_s)->property("text").toString(), u"Write the guide"_s);
     EXPECT_EQ(pickerIndex(second), 2);
     EXPECT_EQ(pickerText(second), names[1]);
@@ -442,14 +451,6 @@ class UnreachableService : public PunchScreen, public ::testing::WithParamInterf
 } // namespace
 
 TEST_P(UnreachableService, TheBadgeSaysOfflineAndTheScreenSaysOnceWhatIsShownUntilTheServiceAnswers) {
-    // The window's start-up check has read today (after the sign-in's own read), so none of
-    // its answers lands among this test's.
-    ASSERT_TRUE(wxtest::waitUntil([&] {
-        const auto requests = fixture.server.requests();
-        return std::count_if(requests.cbegin(), requests.cend(), [](const auto& request) {
-                   return request.path == u"api/attendance/today"_s;
-               }) >= 2;
-    }));
     ASSERT_EQ(item(u"syncBadge"_s)->property("syncState").toString(), u"synced"_s);
     GetParam().breakService(fixture);
     wxtest::run(fixture.store().refreshToday());

@@ -45,6 +45,10 @@ public:
     struct Offline {
         bool operator==(const Offline&) const = default;
     };
+    // The caller may not send this at the moment (not a network failure): try later.
+    struct NotNow {
+        bool operator==(const NotNow&) const = default;
+    };
     struct Unauthorized {
         bool operator==(const Unauthorized&) const = default;
     };
@@ -52,7 +56,7 @@ public:
         bool operator==(const Cancelled&) const = default;
     };
     using Case = std::variant<Http, Decoding, BadRequest, RetriesExhausted, Transport, Offline,
-                              Unauthorized, Cancelled>;
+                              NotNow, Unauthorized, Cancelled>;
 
     static WXError http(std::int64_t status, std::optional<QByteArray> body) {
         return WXError(Http{status, std::move(body)});
@@ -66,6 +70,7 @@ public:
     }
     static WXError transport(QString description) { return WXError(Transport{std::move(description)}); }
     static WXError offline() { return WXError(Offline{}); }
+    static WXError notNow() { return WXError(NotNow{}); }
     static WXError unauthorized() { return WXError(Unauthorized{}); }
     static WXError cancelled() { return WXError(Cancelled{}); }
 

@@ -21,8 +21,8 @@ public:
         WXError error;
     };
     // Not sent now and not refused: the replay stopped at this entry (the executor threw
-    // WXError::offline) and it is pending again with its attempts unchanged, to be sent
-    // by a later replay.
+    // WXError::offline or WXError::notNow) and it is pending again with its attempts
+    // unchanged, to be sent by a later replay.
     struct Deferred {
         PendingMutation mutation;
     };

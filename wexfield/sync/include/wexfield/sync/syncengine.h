@@ -31,8 +31,9 @@ public:
     // Returns entries left in flight to pending, plans the pending and failed ones and
     // sends them batch by batch, one entry at a time: a sent entry is deleted, a rejected
     // one marked failed with one more attempt. Returns at once when a replay is running.
-    // Throws WXError::offline() when the executor says "not now" (the interrupted entries
-    // return to pending; the entry it stopped at is broadcast as deferred), CancellationError when token is stopped (checked before each batch), and
+    // Throws the executor's WXError::offline() or WXError::notNow() as it came (the
+    // interrupted entries return to pending; the entry it stopped at is broadcast as
+    // deferred), CancellationError when token is stopped (checked before each batch), and
     // the database layer's errors.
     QCoro::Task<void> replayAll(std::stop_token token = {});
     // The same, for the entries that isDue accepts only; the others are neither sent nor

@@ -8,8 +8,8 @@
 namespace tallyworth {
 
 // Hands a queued punch to the sender only while it may go out under the session that is
-// signed in now; otherwise it reports the network as gone, which stops the replay and
-// leaves the entry waiting, its attempts unchanged (a sign-out during a replay).
+// signed in now; otherwise it throws WXError::notNow, which stops the replay and leaves
+// the entry waiting, its attempts unchanged (a sign-out during a replay).
 class SessionBoundExecutor : public wx::MutationExecutor {
 public:
     using MayBeSent = std::function<bool(const wx::PendingMutation&)>;
