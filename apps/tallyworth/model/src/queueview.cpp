@@ -67,8 +67,9 @@ QueueView::Shown QueueView::read(const std::optional<QString>& owner) {
     return shown;
 }
 
-bool QueueView::confirm(const std::optional<QString>& owner, bool punchesDue) {
-    if (!unconfirmed_ || unconfirmed_->owner != owner || punchesDue)
+bool QueueView::confirm(const std::optional<QString>& owner,
+                        const std::function<bool()>& punchesDue) {
+    if (!unconfirmed_ || unconfirmed_->owner != owner || punchesDue())
         return false;
     forget();
     return true;

@@ -102,10 +102,8 @@ QCoro::Task<bool> ReplayLoop::pass() {
         co_return false;
     Q_EMIT queueChanged();
     QSet<QString> due;
-    qint64 refusedBefore = 0;
     try {
         due = queue_.dueIdsOf(*owner);
-        refusedBefore = queue_.summaryOf(*owner).refused;
     } catch (...) {
         modelLog().failure(u"Could not read the due punches"_s, std::current_exception());
         co_return false;
@@ -114,6 +112,7 @@ QCoro::Task<bool> ReplayLoop::pass() {
         retry_.reset();
         co_return false;
     }
+    const qint64 refusedBefore = refusedCountOf(*owner);
     sending_ = session;
     // Only the signed-in user's punches are planned; what it throws (the replay stopped
     // short) is read from the outbox afterwards.

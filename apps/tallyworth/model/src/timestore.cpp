@@ -246,7 +246,8 @@ void TimeStore::refreshQueuedCount() {
 
 // The service's word on the open punch takes in the punches it was sent before.
 void TimeStore::confirmQueuedPunches() {
-    if (queueView_.confirm(session_.owner(), replay_.hasDuePunches()))
+    // The queue is read only when a sent punch waits for confirmation, not at every refresh.
+    if (queueView_.confirm(session_.owner(), [this] { return replay_.hasDuePunches(); }))
         refreshQueuedCount();
 }
 

@@ -54,9 +54,9 @@ TEST_F(QueueViewTest, ASentPunchStandsUntilTheServiceConfirmsItWithNothingLeftTo
     EXPECT_EQ(shown.lastPunch->eventId, in.eventId);
     EXPECT_EQ(view.read(u"bo@x.test"_s).lastPunch, std::nullopt) << "someone else's";
 
-    EXPECT_FALSE(view.confirm(ann_, true)) << "punches still to be sent keep it";
+    EXPECT_FALSE(view.confirm(ann_, [] { return true; })) << "punches still to be sent keep it";
     EXPECT_TRUE(view.read(ann_).lastPunch);
-    EXPECT_TRUE(view.confirm(ann_, false));
+    EXPECT_TRUE(view.confirm(ann_, [] { return false; }));
     EXPECT_EQ(view.read(ann_).lastPunch, std::nullopt);
     EXPECT_EQ(defaults_.data(tallyworth::caches::unconfirmedPunchKey), std::nullopt);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace os {
@@ -36,8 +37,9 @@ public:
     // The owner's queue as it stands; none shows nothing.
     Shown read(const std::optional<QString>& owner);
     // The service's word on the open punch (today's status, a punch's answer) takes in
-    // every punch sent before it; true when that changed what read() shows.
-    bool confirm(const std::optional<QString>& owner, bool punchesDue);
+    // every punch sent before it, unless punchesDue() (asked only when something is kept);
+    // true when that changed what read() shows.
+    bool confirm(const std::optional<QString>& owner, const std::function<bool()>& punchesDue);
     // Signed out: nothing is kept for the one who left.
     void forget();
 
