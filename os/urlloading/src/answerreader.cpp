@@ -1,8 +1,11 @@
 #include "answerreader.h"
 
+#include "httptoken.h"
+
 #include "os/urlloading/urlerror.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,10 +22,39 @@ bool isDigits(QByteArrayView text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The value of a hexadecimal digit, or -1.
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Control bytes other than a tab have no place in a head line.
+bool holdsControlBytes(QByteArrayView text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return (uchar(c) < 0x20 && c != '\t') || c == 0x7f; });
+}
+
+// Without the spaces and tabs at both ends.
+QByteArrayView withoutBlanks(QByteArrayView text) {
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
 // Whether a comma-separated field value lists token (without regard to case).
 bool lists(QByteArrayView value, QByteArrayView token) {
     for (const QByteArray& item : value.toByteArray().split(','))
-        if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+        if (withoutBlanks(item).compare(token, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -103,56 +135,82 @@ void AnswerReader::takeLine(QByteArrayView line) {
 
 void AnswerReader::takeHeadLine(QByteArrayView line) {
     if (status_ == 0) {
-        // "HTTP/1.1 200 OK": the version, a three-digit status, an optional reason.
-        const QList<QByteArray> parts = line.toByteArray().split(' ');
-        // Bytes that are not HTTP at all come from something other than the server
-        // (a proxy or a middlebox): the exchange is lost rather than answered wrongly.
-        if (!parts[0].startsWith("HTTP/1."))
-            throw URLError(URLError::Code::networkConnectionLost, u"the answer is not HTTP"_s);
-        if (parts.size() < 2 || parts[1].size() != 3 || !isDigits(parts[1]))
-            throw malformed(u"the answer's status line is unreadable"_s);
-        http11_ = parts[0] != "HTTP/1.0";
-        status_ = parts[1].toInt();
+        takeStatusLine(line);
         return;
     }
     if (!line.isEmpty()) {
-        if (fields_.size() >= maximumFields)
-            throw malformed(u"the answer's header has too many fields"_s);
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            throw malformed(u"a header field without a name"_s);
-        fields_.push_back({line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
+        takeFieldLine(line);
         return;
     }
-    // An interim answer is followed by the real one.
+    // An interim answer is followed by the real one; both count against the head's bounds.
     if (status_ >= 100 && status_ < 200 && status_ != 101) {
         status_ = 0;
         fields_.clear();
-        headBytes_ = 0;
         return;
     }
     startBody();
 }
 
+void AnswerReader::takeStatusLine(QByteArrayView line) {
+    // "HTTP/1.1 200 OK": the version, a three-digit status, an optional reason.
+    const QList<QByteArray> parts = line.toByteArray().split(' ');
+    // Bytes that are not HTTP at all come from something other than the server (a proxy
+    // or a middlebox): the exchange is lost rather than answered wrongly.
+    if (!parts[0].startsWith("HTTP/"))
+        throw URLError(URLError::Code::networkConnectionLost, u"the answer is not HTTP"_s);
+    if (parts[0] != "HTTP/1.1" && parts[0] != "HTTP/1.0")
+        throw malformed(u"the answer's HTTP version is neither 1.0 nor 1.1"_s);
+    if (parts.size() < 2 || parts[1].size() != 3 || !isDigits(parts[1]) || holdsControlBytes(line))
+        throw malformed(u"the answer's status line is unreadable"_s);
+    http11_ = parts[0] == "HTTP/1.1";
+    status_ = parts[1].toInt();
+}
+
+void AnswerReader::takeFieldLine(QByteArrayView line) {
+    if (++fieldsInHead_ > maximumFields)
+        throw malformed(u"the answer's header has too many fields"_s);
+    // A line that starts blank continues the one before (obsolete folding), or stands
+    // between the status line and the fields: either way it is not a field of its own.
+    if (isBlank(line.front()))
+        throw malformed(u"a folded header line"_s);
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0 || !isHTTPToken(line.first(colon)))
+        throw malformed(u"a header field name that is not a token"_s);
+    const QByteArrayView value = withoutBlanks(line.sliced(colon + 1));
+    if (holdsControlBytes(value))
+        throw malformed(u"a control byte in a header field"_s);
+    fields_.push_back({line.first(colon).toByteArray(), value.toByteArray()});
+}
+
 void AnswerReader::startBody() {
     std::optional<QByteArray> length;
-    bool chunked = false;
-    bool close = !http11_;
+    std::optional<QByteArray> codings;
+    bool close = false;
+    bool keepAlive = false;
     for (const auto& [name, value] : fields_) {
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             if (!isDigits(value) || value.size() > 18 || (length && *length != value))
                 throw malformed(u"an unreadable Content-Length"_s);
             length = value;
         } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
-            chunked = chunked || lists(value, "chunked");
+            codings = codings ? *codings + ", " + value : value;
         } else if (name.compare("Connection", Qt::CaseInsensitive) == 0) {
-            close = close ? !lists(value, "keep-alive") : lists(value, "close");
+            close = close || lists(value, "close");
+            keepAlive = keepAlive || lists(value, "keep-alive");
         }
     }
-    keepsConnection_ = !close;
+    // Two framings, or one that this client cannot read, leave the body's end unknown,
+    // and with it where the next answer on the connection would start.
+    if (codings && length)
+        throw malformed(u"an answer framed both by Transfer-Encoding and Content-Length"_s);
+    if (codings && !http11_)
+        throw malformed(u"Transfer-Encoding in an HTTP/1.0 answer"_s);
+    if (codings && codings->compare("chunked", Qt::CaseInsensitive) != 0)
+        throw malformed(u"a transfer coding other than chunked"_s);
+    keepsConnection_ = !close && (http11_ || keepAlive);
     if (bodyless_ || status_ < 200 || status_ == 204 || status_ == 304) {
         state_ = State::complete;
-    } else if (chunked) {
+    } else if (codings) {
         state_ = State::chunkSize;
     } else if (length) {
         remaining_ = length->toLongLong();
@@ -166,10 +224,16 @@ void AnswerReader::startBody() {
 }
 
 void AnswerReader::takeChunkSize(QByteArrayView line) {
-    const QByteArrayView size = line.first(line.contains(';') ? line.indexOf(';') : line.size()).trimmed();
-    bool ok = false;
-    const qint64 bytes = size.size() <= 15 ? size.toLongLong(&ok, 16) : -1;
-    if (!ok || bytes < 0)
+    // Hexadecimal digits, any number of them, then nothing or an extension after ";".
+    qint64 bytes = 0;
+    qsizetype digits = 0;
+    for (; digits < line.size() && hexValue(line[digits]) >= 0; ++digits) {
+        if (bytes > std::numeric_limits<qint64>::max() / 16)
+            throw malformed(u"an unreadable chunk size"_s);
+        bytes = bytes * 16 + hexValue(line[digits]);
+    }
+    const QByteArrayView rest = withoutBlanks(line.sliced(digits));
+    if (digits == 0 || !(rest.isEmpty() || rest.startsWith(';')))
         throw malformed(u"an unreadable chunk size"_s);
     if (bytes == 0) {
         headBytes_ = 0;

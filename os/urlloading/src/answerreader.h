@@ -9,10 +9,13 @@
 
 namespace os {
 
-// Reads one HTTP/1.1 answer off the wire, piece by piece, within fixed bounds: a head of
-// at most maximumHeadBytes and maximumFields fields, a body of at most the given cap.
-// An answer past a bound or not in HTTP's form fails with URLError cannotParseResponse
-// before more of it is kept. Interim answers (1xx) are read past.
+// Reads one HTTP/1.0 or 1.1 answer off the wire, piece by piece, within fixed bounds: a
+// head of at most maximumHeadBytes and maximumFields fields (interim 1xx answers, which
+// are read past, count towards both), a body of at most the given cap. An answer past a
+// bound or not in HTTP's form fails with URLError cannotParseResponse before more of it
+// is kept: so does one whose body's end is in doubt (Transfer-Encoding other than
+// exactly chunked, or together with Content-Length), since the next answer on the
+// connection would start there.
 class AnswerReader {
 public:
     static constexpr qsizetype maximumHeadBytes = 64 * 1024;
@@ -43,6 +46,8 @@ private:
 
     void takeLine(QByteArrayView line);
     void takeHeadLine(QByteArrayView line);
+    void takeStatusLine(QByteArrayView line);
+    void takeFieldLine(QByteArrayView line);
     void startBody();
     void takeChunkSize(QByteArrayView line);
     void takeBodyBytes(QByteArrayView bytes);
@@ -55,7 +60,8 @@ private:
     bool http11_ = false;
     int status_ = 0;
     Fields fields_;
-    qsizetype headBytes_ = 0;
+    qsizetype headBytes_ = 0; // of the head and every interim answer before it
+    int fieldsInHead_ = 0; // likewise
     QByteArray line_;
     qint64 remaining_ = 0; // of a fixed body or the current chunk
     QByteArray body_;

@@ -112,6 +112,7 @@ HTTPExchange::Answer HTTPExchange::takeAnswer() {
 }
 
 void HTTPExchange::send(bool onAFreshConnection) {
+    ++requestsSent_;
     socket_ = onAFreshConnection ? nullptr : connections_.take(request_.url);
     reusedConnection_ = socket_ != nullptr;
     try {
@@ -168,6 +169,10 @@ QByteArray HTTPExchange::requestBytes() const {
 }
 
 void HTTPExchange::takeIn() {
+    read(ConnectionState::open);
+}
+
+void HTTPExchange::read(ConnectionState connection) {
     if (ended_ || !socket_)
         return;
     const QByteArray bytes = socket_->readAll();
@@ -175,7 +180,7 @@ void HTTPExchange::takeIn() {
         // Bytes past the answer were never asked for: that connection is not kept.
         unaskedBytes_ = reader_->take(bytes) < bytes.size();
         if (reader_->isComplete())
-            answered();
+            answered(connection);
     } catch (const URLError& error) {
         end(error);
     }
@@ -184,8 +189,11 @@ void HTTPExchange::takeIn() {
 void HTTPExchange::connectionEnded() {
     if (ended_ || !socket_)
         return;
-    takeIn();
-    if (ended_ || !socket_)
+    const int sent = requestsSent_;
+    read(ConnectionState::ended);
+    // The answer read last may have ended the exchange, or sent a redirect on another
+    // connection, which has not ended.
+    if (ended_ || requestsSent_ != sent)
         return;
     const QAbstractSocket::SocketError error = socket_->error();
     // A kept connection that the server closed before answering: an idempotent request
@@ -202,13 +210,13 @@ void HTTPExchange::connectionEnded() {
     }
     try {
         reader_->takeClose();
-        answered();
+        answered(ConnectionState::ended);
     } catch (const URLError& failure) {
         end(failure);
     }
 }
 
-void HTTPExchange::answered() {
+void HTTPExchange::answered(ConnectionState connection) {
     const int status = reader_->status();
     const AnswerReader::Fields fields = reader_->fields();
     QList<QNetworkCookie> received;
@@ -219,7 +227,8 @@ void HTTPExchange::answered() {
         cookies_.setCookiesFromUrl(received, request_.url);
 
     QByteArray body = reader_->takeBody();
-    releaseSocket(reader_->keepsConnection() && !unaskedBytes_ && socket_->bytesAvailable() == 0);
+    releaseSocket(connection == ConnectionState::open && reader_->keepsConnection() && !unaskedBytes_
+                  && socket_->bytesAvailable() == 0);
 
     const QByteArray location = fieldValue(fields, "Location");
     if (!isRedirect(status) || location.isEmpty() || sentAtMostOnce_) {

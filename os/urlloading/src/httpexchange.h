@@ -53,9 +53,13 @@ Q_SIGNALS:
 private:
     void send(bool onAFreshConnection);
     QByteArray requestBytes() const;
+    // Whether the connection the answer came on still stands.
+    enum class ConnectionState { open, ended };
+
     void takeIn();
+    void read(ConnectionState connection);
     void connectionEnded();
-    void answered();
+    void answered(ConnectionState connection);
     void end(std::optional<URLError> failure);
     void releaseSocket(bool keep);
 
@@ -67,6 +71,7 @@ private:
     const QUrl origin_;
     QTimer deadline_;
     QAbstractSocket* socket_ = nullptr;
+    int requestsSent_ = 0; // the request, its redirects and a re-send
     bool reusedConnection_ = false;
     bool unaskedBytes_ = false;
     std::optional<AnswerReader> reader_;

@@ -5,6 +5,7 @@
 #include "connectionpool.h"
 #include "exchangeguard.h"
 #include "httpexchange.h"
+#include "httptoken.h"
 #include "nextemission.h"
 #include "replyerror.h"
 
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 
-#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,13 +35,9 @@ using ReplyPointer = std::unique_ptr<QNetworkReply, DeleteLater>;
 // A field name is an HTTP token; a value holds no line break or NUL, which would end the
 // field and let the rest pass for another one.
 bool isValidField(const QString& name, const QString& value) {
-    static const QString tokenSymbols = QStringLiteral("!#$%&'*+-.^_`|~");
-    const auto inToken = [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-            || tokenSymbols.contains(c);
-    };
-    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), inToken)
-        && !value.contains(u'\r') && !value.contains(u'\n') && !value.contains(QChar(u'\0'));
+    // Latin-1 turns what it cannot hold into "?", which is no token character.
+    return isHTTPToken(name.toLatin1()) && !value.contains(u'\r') && !value.contains(u'\n')
+        && !value.contains(QChar(u'\0'));
 }
 
 void checkSendable(const URLRequest& request) {

@@ -222,6 +222,28 @@ TEST_F(RedirectTest, ARedirectLoopEndsAfterAFewTurns) {
     EXPECT_EQ(server.requests().back().target, "/after");
 }
 
+// The redirect's answer ends with its connection: the request it sends goes on another
+// one, which that end leaves alone.
+TEST_F(RedirectTest, ARedirectWhoseConnectionClosesAtItsEndIsFollowedOnAFreshOne) {
+    const QList<QByteArray> redirects = {
+        "HTTP/1.1 302 Found\r\nLocation: /here\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+        "HTTP/1.1 302 Found\r\nLocation: /here\r\nContent-Length: 0\r\n\r\n",
+        "HTTP/1.1 302 Found\r\nLocation: /here\r\n\r\nmoved",
+        "HTTP/1.0 302 Found\r\nLocation: /here\r\n\r\n",
+    };
+    for (const QByteArray& redirect : redirects) {
+        server.setScript([&](const RecordedRequest& sent) {
+            if (sent.target != "/moved")
+                return ScriptedReply{200, {}, "here"};
+            ScriptedReply reply;
+            reply.rawHead = redirect;
+            reply.ending = ScriptedReply::Ending::closeAfterAnswer;
+            return reply;
+        });
+        EXPECT_EQ(load(request(u"/moved"_s)).data, "here") << redirect.toStdString();
+    }
+}
+
 TEST(URLOrigin, OneOriginIsOneSchemeHostAndPort) {
     struct Case {
         const char* from;

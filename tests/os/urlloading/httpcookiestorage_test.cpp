@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -276,21 +277,32 @@ TEST_F(CookieStorageTest, AHungKeychainDelaysRequestsAndTheEndOnlyUpToTheBounds)
 
 // Quitting right after a sign-in: the store's end waits for the last save.
 TEST_F(CookieStorageTest, TheLastChangeIsSavedWhenTheStoreEndsRightAfterIt) {
+    // Says when its end begins, before the store's own end waits for the saves.
+    class EndingStorage : public os::HTTPCookieStorage {
+    public:
+        explicit EndingStorage(std::latch& ending) : ending_(ending) {}
+        ~EndingStorage() override { ending_.count_down(); }
+
+    private:
+        std::latch& ending_;
+    };
     auto persisted = std::make_shared<MemoryPersistence::Shared>();
+    std::latch ending(1);
+    // Opened from another thread once the end has begun, so the end has to wait for it.
+    std::thread opener([&] {
+        ending.wait();
+        persisted->setGate(true);
+    });
     {
-        os::HTTPCookieStorage quitting;
+        EndingStorage quitting(ending);
         quitting.setPersistence(std::make_unique<MemoryPersistence>(persisted));
         wxtest::run(quitting.keptCookiesReady());
         persisted->setGate(false);
         for (int i = 1; i <= 5; ++i)
             quitting.insertCookie(cookie("remember", QByteArray::number(i), u"a.test"_s,
                                          QDateTime::currentDateTimeUtc().addDays(1)));
-        // Opened from another thread while the end waits.
-        std::thread([persisted] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            persisted->setGate(true);
-        }).detach();
     }
+    opener.join();
     const std::scoped_lock lock(persisted->mutex);
     ASSERT_EQ(persisted->kept.size(), 1);
     EXPECT_EQ(persisted->kept.at(0).value(), "5");

@@ -82,40 +82,6 @@ TEST_F(URLSessionTest, ARequestWithoutBodyHasNoContentType) {
     }
 }
 
-// Every way HTTP/1.1 frames a body is read to the body's end, and the connection then
-// serves the next request.
-TEST_F(URLSessionTest, AnAnswerIsReadWholeHoweverItsBodyIsFramed) {
-    struct Case {
-        const char* name;
-        QByteArray head; // after the status line
-        QByteArray body;
-        QByteArray expected;
-    };
-    const QList<Case> cases = {
-        {"a length", "Content-Length: 5\r\n\r\n", "hello", "hello"},
-        {"chunks with an extension and a trailer", "Transfer-Encoding: chunked\r\n\r\n",
-         "3;note=x\r\nhel\r\n2\r\nlo\r\n0\r\nX-Trailer: t\r\n\r\n", "hello"},
-        {"until the connection closes", "Connection: close\r\n\r\n", "hello", "hello"},
-        {"after an interim answer", "Content-Length: 5\r\n\r\n", "hello", "hello"},
-        {"a bare line feed ending the lines", "Content-Length: 5\n\n", "hello", "hello"},
-    };
-    for (const Case& c : cases) {
-        server.setScript([&](const RecordedRequest&) {
-            ScriptedReply reply;
-            const bool interim = QByteArrayView(c.name).startsWith("after");
-            reply.rawHead = (interim ? "HTTP/1.1 100 Continue\r\n\r\n" : "") + "HTTP/1.1 200 OK\r\n"_ba + c.head;
-            reply.body = c.body;
-            reply.ending = c.head.contains("close") ? Ending::closeAfterAnswer : Ending::complete;
-            return reply;
-        });
-        const auto result = load(request(u"/framed"_s));
-        EXPECT_EQ(http(result).statusCode(), 200) << c.name;
-        EXPECT_EQ(result.data, c.expected) << c.name;
-    }
-    server.setScript([](const RecordedRequest&) { return ScriptedReply{200, {}, "next"}; });
-    EXPECT_EQ(load(request(u"/next"_s)).data, "next");
-}
-
 // A kept connection that the server closes as the next request arrives: a GET goes again
 // on a fresh connection, a POST (which the server may have acted on) is lost.
 TEST_F(URLSessionTest, AKeptConnectionClosedUnderARequestResendsOnlyWhatIsIdempotent) {

@@ -47,12 +47,25 @@ TEST(CancellableSleep, AnAlreadyStoppedTokenThrowsWithoutWaiting) {
     EXPECT_THROW(wxtest::run(wx::cancellableSleep(1h, source.get_token())), wx::CancellationError);
 }
 
+// Dropping the task of a sleep that is never awaited: a stop still ends the sleep, and
+// the coroutine then goes without running on past it.
 TEST(CancellableSleep, DestroyingASleepingTaskLeavesNothingBehind) {
+    struct Flag {
+        bool* set;
+        ~Flag() { *set = true; }
+    };
+    bool gone = false;
+    bool ranOn = false;
     std::stop_source source;
     {
-        auto sleeper = [&]() -> QCoro::Task<void> { co_await wx::cancellableSleep(1h, source.get_token()); };
-        auto task = sleeper();
+        auto sleeper = [](std::stop_token token, bool* gone, bool* ranOn) -> QCoro::Task<void> {
+            const Flag frame{gone};
+            co_await wx::cancellableSleep(1h, token);
+            *ranOn = true;
+        };
+        auto task = sleeper(source.get_token(), &gone, &ranOn);
     }
-    source.request_stop(); // must not resume a destroyed coroutine
-    QCoreApplication::processEvents();
+    source.request_stop();
+    EXPECT_TRUE(wxtest::waitUntil([&] { return gone; }));
+    EXPECT_FALSE(ranOn);
 }

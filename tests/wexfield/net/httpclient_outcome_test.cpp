@@ -283,8 +283,13 @@ TEST(HTTPClientSleeper, TheDefaultSleeperWaitsTheGivenSecondsAndNothingForLessTh
     clock.start();
     wxtest::run(wx::HTTPClient::defaultSleeper(0.03, {}));
     EXPECT_GE(clock.elapsed(), 29);
-    for (double nothing : {0.0, -1.0, std::nan("")})
-        EXPECT_NO_THROW(wxtest::run(wx::HTTPClient::defaultSleeper(nothing, {})));
+    // Nothing to wait for: the sleep is over at the event loop's next turn, which waits
+    // for no time to pass.
+    for (double nothing : {0.0, -1.0, std::nan("")}) {
+        auto sleeping = wx::HTTPClient::defaultSleeper(nothing, {});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sleeping.isReady()) << nothing;
+    }
 }
 
 TEST(HTTPClientLifetime, APendingCallKeepsTheClientAlive) {

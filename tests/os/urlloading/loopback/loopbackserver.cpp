@@ -27,7 +27,8 @@ LoopbackServer::LoopbackServer(Script script) : script_(std::move(script)) {
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            const int connection = ++connections_;
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, connection] {
                 *buffer += socket->readAll();
                 // Every complete request in the buffer, in order.
                 for (;;) {
@@ -37,6 +38,7 @@ LoopbackServer::LoopbackServer(Script script) : script_(std::move(script)) {
                     const QList<QByteArray> lines = buffer->left(headEnd).split('\n');
                     const QList<QByteArray> requestLine = lines.front().trimmed().split(' ');
                     RecordedRequest request;
+                    request.connection = connection;
                     request.method = requestLine.value(0);
                     request.target = requestLine.value(1);
                     for (qsizetype i = 1; i < lines.size(); ++i) {

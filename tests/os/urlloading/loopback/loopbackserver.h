@@ -21,6 +21,7 @@ struct RecordedRequest {
     QByteArray target; // path and query
     HeaderList headers; // in the order sent
     QByteArray body;
+    int connection = 0; // which connection it came on, counted from 1 as they were accepted
 
     // The first field of that name (names compare without regard to case).
     std::optional<QByteArray> header(QByteArrayView name) const;
@@ -91,6 +92,7 @@ private:
     QTcpServer server_;
     Script script_;
     QList<RecordedRequest> requests_;
+    int connections_ = 0;
     qint64 bytesStreamed_ = 0;
 };
 
