@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto input =
-        answerreadertest::FuzzInput::from(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const auto input = answerreadertest::FuzzInput::from(
+        QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (const auto violation = answerreadertest::violationFor(input)) {
         std::fprintf(stderr, "%s\n", qPrintable(*violation));
         std::abort();

@@ -25,8 +25,9 @@ URLError secureConnectionFailure(const QAbstractSocket& socket) {
     using E = QSslError;
     using C = URLError::Code;
     // An untrusted issuer first: then nothing else the certificate says can be believed.
-    if (met({E::UnableToGetIssuerCertificate, E::UnableToGetLocalIssuerCertificate, E::SelfSignedCertificate,
-             E::SelfSignedCertificateInChain, E::UnableToVerifyFirstCertificate, E::CertificateUntrusted}))
+    if (met({E::UnableToGetIssuerCertificate, E::UnableToGetLocalIssuerCertificate,
+             E::SelfSignedCertificate, E::SelfSignedCertificateInChain,
+             E::UnableToVerifyFirstCertificate, E::CertificateUntrusted}))
         return URLError(C::serverCertificateHasUnknownRoot);
     if (met({E::HostNameMismatch}))
         return URLError(C::serverCertificateUntrusted, u"it was issued for another host"_s);

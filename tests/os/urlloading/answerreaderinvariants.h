@@ -33,7 +33,9 @@ struct FuzzInput {
 
     static FuzzInput from(QByteArrayView bytes) {
         FuzzInput input;
-        const auto byte = [&](qsizetype at) { return at < bytes.size() ? quint8(bytes[at]) : quint8(0); };
+        const auto byte = [&](qsizetype at) {
+            return at < bytes.size() ? quint8(bytes[at]) : quint8(0);
+        };
         const quint8 options = byte(0);
         input.reading.bodyless = options & 1;
         if (options & 2)
@@ -103,7 +105,8 @@ inline Outcome readInPieces(QByteArrayView answer, const QList<qsizetype>& sizes
     return outcome;
 }
 
-inline std::optional<QByteArray> firstField(const os::AnswerReader::Fields& fields, QByteArrayView name) {
+inline std::optional<QByteArray> firstField(const os::AnswerReader::Fields& fields,
+                                            QByteArrayView name) {
     for (const auto& [field, value] : fields)
         if (field.compare(name, Qt::CaseInsensitive) == 0)
             return value;
@@ -113,14 +116,17 @@ inline std::optional<QByteArray> firstField(const os::AnswerReader::Fields& fiel
 // A broken promise of one outcome, or nothing.
 inline std::optional<QString> inconsistencyOf(const Outcome& outcome, Reading reading) {
     using Code = os::URLError::Code;
-    if (outcome.failure)
-        return *outcome.failure == Code::cannotParseResponse || *outcome.failure == Code::networkConnectionLost
-                   ? std::nullopt
-                   : std::optional(QStringLiteral("a failure of code %1").arg(int(*outcome.failure)));
+    if (outcome.failure) {
+        if (*outcome.failure == Code::cannotParseResponse || *outcome.failure == Code::networkConnectionLost)
+            return std::nullopt;
+        return QStringLiteral("a failure of code %1").arg(int(*outcome.failure));
+    }
     if (!outcome.complete)
         return QStringLiteral("neither an answer nor a failure");
     if (outcome.body.size() > reading.cap)
-        return QStringLiteral("a body of %1 bytes over the cap of %2").arg(outcome.body.size()).arg(reading.cap);
+        return QStringLiteral("a body of %1 bytes over the cap of %2")
+            .arg(outcome.body.size())
+            .arg(reading.cap);
     if (outcome.fields.size() > os::AnswerReader::maximumFields)
         return QStringLiteral("%1 fields").arg(outcome.fields.size());
     const int status = outcome.status;
@@ -132,8 +138,8 @@ inline std::optional<QString> inconsistencyOf(const Outcome& outcome, Reading re
     if (outcome.endedByClose && outcome.keepsConnection)
         return QStringLiteral("a connection kept whose answer ended with its close");
     const std::optional<QByteArray> length = firstField(outcome.fields, "Content-Length");
-    if (hasBody && length && !firstField(outcome.fields, "Transfer-Encoding")
-        && length->toLongLong() != outcome.body.size())
+    if (hasBody && length && !firstField(outcome.fields, "Transfer-Encoding") &&
+        length->toLongLong() != outcome.body.size())
         return QStringLiteral("a body of %1 bytes for a Content-Length of %2")
             .arg(outcome.body.size())
             .arg(QString::fromLatin1(*length));
@@ -144,9 +150,10 @@ inline std::optional<QString> inconsistencyOf(const Outcome& outcome, Reading re
 // reader's promises and come to the same outcome.
 inline std::optional<QString> violationFor(const FuzzInput& input, Outcome* outcome = nullptr) {
     std::optional<QString> violation;
-    const Outcome whole = readInPieces(input.answer, {input.answer.size()}, input.reading, violation);
-    const Outcome pieces =
-        readInPieces(input.answer, pieceSizes(input.answer.size(), input.splitSeed), input.reading, violation);
+    const Outcome whole =
+        readInPieces(input.answer, {input.answer.size()}, input.reading, violation);
+    const Outcome pieces = readInPieces(
+        input.answer, pieceSizes(input.answer.size(), input.splitSeed), input.reading, violation);
     if (outcome)
         *outcome = pieces;
     if (violation)

@@ -59,7 +59,8 @@ TEST(AnswerReaderSeeds, EachSeedIsReadExactlyHoweverItIsSliced) {
 // The reader's promises catch what they are meant to: a body past the cap is refused, and
 // an answer that ends at the close is never kept.
 TEST(AnswerReaderSeeds, TheCapAndTheCloseHoldAtTheirEdges) {
-    answerreadertest::FuzzInput input = answerreadertest::FuzzInput::from(contentOf(u"cap-edge.txt"_s));
+    answerreadertest::FuzzInput input =
+        answerreadertest::FuzzInput::from(contentOf(u"cap-edge.txt"_s));
     input.reading.cap -= 1;
     answerreadertest::Outcome outcome;
     EXPECT_FALSE(answerreadertest::violationFor(input, &outcome));

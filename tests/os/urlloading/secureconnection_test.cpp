@@ -75,8 +75,8 @@ TEST_F(SecureConnectionTest, AFailingCertificateIsRefusedWithItsOwnCodeBeforeThe
          Code::serverCertificateHasBadDate, u"expired"_s},
         {"not yet valid (or a clock running early)", authority.issue(u"127.0.0.1"_s, {24h, 48h}),
          Code::serverCertificateNotYetValid, u"not yet valid"_s},
-        {"made for another host", authority.issue(u"other.example"_s), Code::serverCertificateUntrusted,
-         u"another host"_s},
+        {"made for another host", authority.issue(u"other.example"_s),
+         Code::serverCertificateUntrusted, u"another host"_s},
     };
     for (const Case& c : cases) {
         wxtest::TLSServer server(c.identity, "never sent");
@@ -87,7 +87,8 @@ TEST_F(SecureConnectionTest, AFailingCertificateIsRefusedWithItsOwnCodeBeforeThe
             ADD_FAILURE() << c.name << ": loaded";
         } catch (const os::URLError& error) {
             EXPECT_EQ(error.code(), c.code) << c.name << ": " << error.what();
-            EXPECT_TRUE(error.localizedDescription().contains(c.says)) << c.name << ": " << error.what();
+            EXPECT_TRUE(error.localizedDescription().contains(c.says))
+                << c.name << ": " << error.what();
         }
         EXPECT_EQ(server.bytesReceived(), 0) << c.name;
     }

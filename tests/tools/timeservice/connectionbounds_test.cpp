@@ -4,13 +4,18 @@
 #include "servicefixture.h"
 
 #include "timeservice/testing/plainhttp.h"
+#include "wxtest/async.h"
 
+#include <QDir>
 #include <QTcpSocket>
 
 #include <atomic>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +29,19 @@ std::unique_ptr<QTcpSocket> connectedTo(quint16 port) {
     socket->connectToHost(QHostAddress::LocalHost, port);
     socket->waitForConnected(5000);
     return socket;
+}
+
+// The sockets a process holds open.
+int openSockets(qint64 processId) {
+    const QString folder = u"/proc/%1/fd"_s.arg(processId);
+    int sockets = 0;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        if (::readlink(qPrintable(folder + u'/' + name), target, sizeof target - 1) > 0
+            && std::string_view(target).starts_with("socket:"))
+            ++sockets;
+    }
+    return sockets;
 }
 
 // Whether the service closes the connection within a generous bound (an answer on the
@@ -81,15 +99,17 @@ TEST(ConnectionLimits, StalledRequestsPastTheDescriptorLimitDoNotStopOthers) {
         QByteArray sent;
         int openFiles; // 32 fewer connections
         int stalled;
+        // Long enough that the stalled requests still hold the bound when it is checked.
+        int timeoutMs;
     };
     const QList<Case> cases = {
-        {"half-sent heads", headStart, 64, 150},
-        {"whole heads whose body never comes", headWithoutBody, 128, 100},
+        {"half-sent heads", headStart, 64, 150, 500},
+        {"whole heads whose body never comes", headWithoutBody, 128, 100, 2000},
     };
     for (const Case& c : cases) {
         TestServer server{{timeservice::testing::demoUser()}, TestServer::Hooks::on,
-                          TestServer::Limits{.headerTimeoutMs = 500, .bodyTimeoutMs = 500, .idleTimeoutMs = 500,
-                                             .openFiles = c.openFiles}};
+                          TestServer::Limits{.headerTimeoutMs = c.timeoutMs, .bodyTimeoutMs = c.timeoutMs,
+                                             .idleTimeoutMs = c.timeoutMs, .openFiles = c.openFiles}};
         std::vector<std::unique_ptr<QTcpSocket>> stalled;
         for (int i = 0; i < c.stalled; ++i) {
             auto socket = std::make_unique<QTcpSocket>();
@@ -98,6 +118,10 @@ TEST(ConnectionLimits, StalledRequestsPastTheDescriptorLimitDoNotStopOthers) {
             socket->waitForBytesWritten(20);
             stalled.push_back(std::move(socket));
         }
+        // The service holds as many connections as it may (and its listener) before the
+        // next client asks.
+        const int bound = c.openFiles - 32;
+        ASSERT_TRUE(wxtest::waitUntil([&] { return openSockets(server.processId()) > bound; })) << c.name;
         EXPECT_EQ(server.send("GET", u"api/me"_s).status, 401) << c.name;
         EXPECT_TRUE(server.isRunning()) << c.name;
     }

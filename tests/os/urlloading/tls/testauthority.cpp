@@ -51,14 +51,16 @@ CertificatePointer newCertificate(EVP_PKEY* subject, const QByteArray& commonNam
                                   EVP_PKEY* issuerKey, Validity validity, long serial) {
     CertificatePointer certificate(X509_new());
     X509* const c = certificate.get();
-    check(c && X509_set_version(c, 2) && ASN1_INTEGER_set(X509_get_serialNumber(c), serial), "no certificate");
-    check(X509_gmtime_adj(X509_getm_notBefore(c), long(validity.from.count()))
-              && X509_gmtime_adj(X509_getm_notAfter(c), long(validity.until.count())),
+    check(c && X509_set_version(c, 2) && ASN1_INTEGER_set(X509_get_serialNumber(c), serial),
+          "no certificate");
+    check(X509_gmtime_adj(X509_getm_notBefore(c), long(validity.from.count())) &&
+              X509_gmtime_adj(X509_getm_notAfter(c), long(validity.until.count())),
           "bad validity");
     check(X509_set_pubkey(c, subject), "bad key");
     X509_NAME* name = X509_get_subject_name(c);
     check(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                     reinterpret_cast<const unsigned char*>(commonName.constData()), -1, -1, 0),
+                                     reinterpret_cast<const unsigned char*>(commonName.constData()),
+                                     -1, -1, 0),
           "bad name");
     check(X509_set_issuer_name(c, issuer ? X509_get_subject_name(issuer) : name), "bad issuer");
     X509* const signer = issuer ? issuer : c;
@@ -84,7 +86,8 @@ template <class Write> QByteArray pem(Write write) {
 }
 
 QSslCertificate toQt(X509* certificate) {
-    return QSslCertificate(pem([certificate](BIO* bio) { return PEM_write_bio_X509(bio, certificate); }));
+    return QSslCertificate(
+        pem([certificate](BIO* bio) { return PEM_write_bio_X509(bio, certificate); }));
 }
 
 } // namespace
@@ -95,9 +98,10 @@ struct TestAuthority::Keys {
     mutable long serial = 1;
 };
 
-TestAuthority::TestAuthority(const QString& name) : keys_(std::make_unique<Keys>()) {
-    keys_->certificate =
-        newCertificate(keys_->key.get(), name.toUtf8(), nullptr, keys_->key.get(), Validity{}, keys_->serial++);
+TestAuthority::TestAuthority(const QString& name)
+    : keys_(std::make_unique<Keys>()) {
+    keys_->certificate = newCertificate(keys_->key.get(), name.toUtf8(), nullptr, keys_->key.get(),
+                                        Validity{}, keys_->serial++);
 }
 
 TestAuthority::~TestAuthority() = default;
@@ -108,8 +112,9 @@ QSslCertificate TestAuthority::certificate() const {
 
 ServerIdentity TestAuthority::issue(const QString& host, Validity validity) const {
     const KeyPointer key = newKey();
-    const CertificatePointer certificate = newCertificate(key.get(), host.toLatin1(), keys_->certificate.get(),
-                                                          keys_->key.get(), validity, ++keys_->serial);
+    const CertificatePointer certificate =
+        newCertificate(key.get(), host.toLatin1(), keys_->certificate.get(), keys_->key.get(),
+                       validity, ++keys_->serial);
     const QByteArray keyPem = pem([&key](BIO* bio) {
         return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
     });

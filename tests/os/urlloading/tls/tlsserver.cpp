@@ -7,7 +7,8 @@
 namespace wxtest {
 
 TLSServer::TLSServer(ServerIdentity identity, QByteArray body)
-    : identity_(std::move(identity)), body_(std::move(body)) {
+    : identity_(std::move(identity))
+    , body_(std::move(body)) {
     if (!listen(QHostAddress::LocalHost))
         throw std::runtime_error("TLS server: cannot listen");
 }
@@ -34,8 +35,8 @@ void TLSServer::incomingConnection(qintptr descriptor) {
         for (qsizetype end; (end = pending->indexOf("\r\n\r\n")) >= 0;) {
             pending->remove(0, end + 4);
             ++requests_;
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
-                          + QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                          QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
         }
     });
     connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
