@@ -48,7 +48,7 @@ void addExtension(X509* certificate, X509* issuer, int nid, const QByteArray& va
 
 // A certificate for subject's key, named commonName; issued by issuer (itself when null).
 CertificatePointer newCertificate(EVP_PKEY* subject, const QByteArray& commonName, X509* issuer,
-                                  EVP_PKEY* issuerKey, Validity validity, long serial) {
+                                  EVP_PKEY* issuerKey, CertificateValidity validity, long serial) {
     CertificatePointer certificate(X509_new());
     X509* const c = certificate.get();
     check(c && X509_set_version(c, 2) && ASN1_INTEGER_set(X509_get_serialNumber(c), serial),
@@ -101,7 +101,7 @@ struct TestAuthority::Keys {
 TestAuthority::TestAuthority(const QString& name)
     : keys_(std::make_unique<Keys>()) {
     keys_->certificate = newCertificate(keys_->key.get(), name.toUtf8(), nullptr, keys_->key.get(),
-                                        Validity{}, keys_->serial++);
+                                        CertificateValidity{}, keys_->serial++);
 }
 
 TestAuthority::~TestAuthority() = default;
@@ -110,7 +110,7 @@ QSslCertificate TestAuthority::certificate() const {
     return toQt(keys_->certificate.get());
 }
 
-ServerIdentity TestAuthority::issue(const QString& host, Validity validity) const {
+ServerIdentity TestAuthority::issue(const QString& host, CertificateValidity validity) const {
     const KeyPointer key = newKey();
     const CertificatePointer certificate =
         newCertificate(key.get(), host.toLatin1(), keys_->certificate.get(), keys_->key.get(),

@@ -16,7 +16,7 @@ struct ServerIdentity {
 };
 
 // From..until, relative to now: when a certificate is valid.
-struct Validity {
+struct CertificateValidity {
     std::chrono::seconds from{-3600};
     std::chrono::seconds until{24 * 3600};
 };
@@ -34,7 +34,7 @@ public:
     QSslCertificate certificate() const;
     // A server certificate for host (a DNS name or an IP address), signed by this
     // authority.
-    ServerIdentity issue(const QString& host, Validity validity = {}) const;
+    ServerIdentity issue(const QString& host, CertificateValidity validity = {}) const;
 
 private:
     struct Keys;

@@ -3,6 +3,7 @@
 #include <QSslSocket>
 
 #include <memory>
+#include <stdexcept>
 
 namespace wxtest {
 
