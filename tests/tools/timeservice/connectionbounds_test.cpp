@@ -118,8 +118,8 @@ TEST(ConnectionLimits, StalledRequestsPastTheDescriptorLimitDoNotStopOthers) {
             socket->waitForBytesWritten(20);
             stalled.push_back(std::move(socket));
         }
-        // The service holds as many connections as it may (and its listener) before the
-        // next client asks.
+        // The service is at its bound of connections (or within its own three sockets,
+        // listener and signal pair, of it) before the next client asks.
         const int bound = c.openFiles - 32;
         ASSERT_TRUE(wxtest::waitUntil([&] { return openSockets(server.processId()) > bound; })) << c.name;
         EXPECT_EQ(server.send("GET", u"api/me"_s).status, 401) << c.name;
