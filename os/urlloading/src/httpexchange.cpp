@@ -2,6 +2,7 @@
 
 #include "connectionpool.h"
 #include "deadline.h"
+#include "tlsfailure.h"
 
 #include "os/urlloading/httpcookiestorage.h"
 #include "os/urlloading/urlorigin.h"
@@ -40,8 +41,8 @@ QByteArray fieldValue(const AnswerReader::Fields& fields, QByteArrayView name) {
     return {};
 }
 
-URLError connectionFailure(QAbstractSocket::SocketError error) {
-    switch (error) {
+URLError connectionFailure(const QAbstractSocket& socket) {
+    switch (socket.error()) {
     case QAbstractSocket::ConnectionRefusedError:
         return URLError(URLError::Code::cannotConnectToHost);
     case QAbstractSocket::HostNotFoundError:
@@ -49,6 +50,7 @@ URLError connectionFailure(QAbstractSocket::SocketError error) {
     case QAbstractSocket::SocketTimeoutError:
         return URLError(URLError::Code::timedOut);
     case QAbstractSocket::SslHandshakeFailedError:
+        return secureConnectionFailure(socket);
     case QAbstractSocket::SslInternalError:
     case QAbstractSocket::SslInvalidUserDataError:
         return URLError(URLError::Code::secureConnectionFailed);
@@ -205,7 +207,7 @@ void HTTPExchange::connectionEnded() {
     }
     if (!reader_->hasTakenAnything() && error != QAbstractSocket::RemoteHostClosedError
         && error != QAbstractSocket::UnknownSocketError) {
-        end(connectionFailure(error));
+        end(connectionFailure(*socket_));
         return;
     }
     try {

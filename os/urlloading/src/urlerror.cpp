@@ -30,7 +30,11 @@ QString sentence(URLError::Code code) {
     case C::fileDoesNotExist: return u"The file does not exist."_s;
     case C::noPermissionsToReadFile: return u"The file could not be read."_s;
     case C::secureConnectionFailed: return u"A secure connection to the server could not be made."_s;
+    case C::serverCertificateHasBadDate: return u"The server's certificate has expired."_s;
     case C::serverCertificateUntrusted: return u"The server's certificate is not trusted."_s;
+    case C::serverCertificateHasUnknownRoot:
+        return u"The server's certificate was issued by an authority that is not trusted."_s;
+    case C::serverCertificateNotYetValid: return u"The server's certificate is not yet valid."_s;
     case C::unknown: break;
     }
     return u"An unknown error occurred."_s;

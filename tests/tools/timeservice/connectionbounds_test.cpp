@@ -1,26 +1,47 @@
-// A connection cannot hold the service: one that does not finish its header, or sits
-// idle between requests, is closed; half-sent requests past the descriptor limit do not
-// stop other clients; a large batch does not stop them either.
+// A connection cannot hold the service: one that does not finish its header or its body,
+// or sits idle between requests, is closed; half-sent requests past the descriptor limit
+// do not stop other clients; a large batch does not stop them either.
 #include "servicefixture.h"
 
 #include "timeservice/testing/plainhttp.h"
+#include "wxtest/async.h"
 
+#include <QDir>
 #include <QTcpSocket>
 
 #include <atomic>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 const QByteArray headStart = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+// A whole head whose body never comes.
+const QByteArray headWithoutBody =
+    "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 64\r\n\r\n";
 
 std::unique_ptr<QTcpSocket> connectedTo(quint16 port) {
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(QHostAddress::LocalHost, port);
     socket->waitForConnected(5000);
     return socket;
+}
+
+// The sockets a process holds open.
+int openSockets(qint64 processId) {
+    const QString folder = u"/proc/%1/fd"_s.arg(processId);
+    int sockets = 0;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        if (::readlink(qPrintable(folder + u'/' + name), target, sizeof target - 1) > 0
+            && std::string_view(target).starts_with("socket:"))
+            ++sockets;
+    }
+    return sockets;
 }
 
 // Whether the service closes the connection within a generous bound (an answer on the
@@ -34,12 +55,12 @@ bool closedByService(QTcpSocket& socket) {
 class ConnectionBoundsTest : public ::testing::Test {
 protected:
     TestServer server{{timeservice::testing::demoUser()}, TestServer::Hooks::on,
-                      TestServer::Limits{.headerTimeoutMs = 300, .idleTimeoutMs = 300, .openFiles = 0}};
+                      TestServer::Limits{.headerTimeoutMs = 300, .bodyTimeoutMs = 300, .idleTimeoutMs = 300}};
 };
 
 } // namespace
 
-TEST_F(ConnectionBoundsTest, AConnectionWithoutAWholeHeaderIsClosed) {
+TEST_F(ConnectionBoundsTest, AConnectionWithoutAWholeRequestIsClosed) {
     struct Case {
         const char* name;
         QByteArray sent;
@@ -48,6 +69,8 @@ TEST_F(ConnectionBoundsTest, AConnectionWithoutAWholeHeaderIsClosed) {
         {"nothing sent", {}},
         {"half a request line", "GET /api/m"},
         {"a header without its end", headStart},
+        {"a whole header, then not the body it announced", headWithoutBody},
+        {"a whole header and part of its body", headWithoutBody + "{\"email\":"},
     };
     for (const Case& c : cases) {
         const auto socket = connectedTo(server.port());
@@ -68,19 +91,40 @@ TEST_F(ConnectionBoundsTest, AConnectionIdleAfterItsAnswerIsClosed) {
     EXPECT_TRUE(closedByService(*socket));
 }
 
-TEST(ConnectionLimits, HalfSentRequestsPastTheDescriptorLimitDoNotStopOthers) {
-    TestServer server{{timeservice::testing::demoUser()}, TestServer::Hooks::on,
-                      TestServer::Limits{.headerTimeoutMs = 500, .idleTimeoutMs = 500, .openFiles = 64}};
-    std::vector<std::unique_ptr<QTcpSocket>> halfSent;
-    for (int i = 0; i < 150; ++i) {
-        auto socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(QHostAddress::LocalHost, server.port());
-        socket->write(headStart);
-        socket->waitForBytesWritten(20);
-        halfSent.push_back(std::move(socket));
+// Past the descriptor limit the service stops accepting; the stalled requests are closed
+// at their time-out, and the next client is served then.
+TEST(ConnectionLimits, StalledRequestsPastTheDescriptorLimitDoNotStopOthers) {
+    struct Case {
+        const char* name;
+        QByteArray sent;
+        int openFiles; // 32 fewer connections
+        int stalled;
+        // Long enough that the stalled requests still hold the bound when it is checked.
+        int timeoutMs;
+    };
+    const QList<Case> cases = {
+        {"half-sent heads", headStart, 64, 150, 500},
+        {"whole heads whose body never comes", headWithoutBody, 128, 100, 2000},
+    };
+    for (const Case& c : cases) {
+        TestServer server{{timeservice::testing::demoUser()}, TestServer::Hooks::on,
+                          TestServer::Limits{.headerTimeoutMs = c.timeoutMs, .bodyTimeoutMs = c.timeoutMs,
+                                             .idleTimeoutMs = c.timeoutMs, .openFiles = c.openFiles}};
+        std::vector<std::unique_ptr<QTcpSocket>> stalled;
+        for (int i = 0; i < c.stalled; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, server.port());
+            socket->write(c.sent);
+            socket->waitForBytesWritten(20);
+            stalled.push_back(std::move(socket));
+        }
+        // The service is at its bound of connections (or within its own three sockets,
+        // listener and signal pair, of it) before the next client asks.
+        const int bound = c.openFiles - 32;
+        ASSERT_TRUE(wxtest::waitUntil([&] { return openSockets(server.processId()) > bound; })) << c.name;
+        EXPECT_EQ(server.send("GET", u"api/me"_s).status, 401) << c.name;
+        EXPECT_TRUE(server.isRunning()) << c.name;
     }
-    EXPECT_EQ(server.send("GET", u"api/me"_s).status, 401);
-    EXPECT_TRUE(server.isRunning());
 }
 
 // Another client is served while a large batch is taken in (how soon is the batch

@@ -74,30 +74,36 @@ void refuse(QTcpSocket* socket, int status) {
 }
 
 // Arms the connection's one timer: the header time-out once a request begins (or the
-// connection opens), the idle time-out once an answer is out and nothing more has come,
-// none while a request's body is read or its answer made.
+// connection opens), the body time-out once its header is whole and its body has not all
+// come, the idle time-out once an answer is out and nothing more has come, none while a
+// request's answer is made.
 void watchTimeouts(QTcpSocket* socket, const std::shared_ptr<RequestFraming>& framing,
                    ConnectionTimeouts timeouts) {
+    enum class Counting { header, body, idle, nothing };
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->abort(); });
     timer->start(timeouts.headerMs);
-    // Whether the timer counts a header's time: more bytes of it do not restart it.
-    auto countsHeader = std::make_shared<bool>(true);
-    QObject::connect(socket, &QIODevice::readyRead, timer, [timer, framing, timeouts, countsHeader] {
-        if (!framing->isInHeader()) {
+    // What the running timer counts: more bytes of the same part do not restart it.
+    auto counting = std::make_shared<Counting>(Counting::header);
+    const auto count = [timer, counting](Counting part, int ms) {
+        if (*counting != part)
+            timer->start(ms);
+        *counting = part;
+    };
+    QObject::connect(socket, &QIODevice::readyRead, timer, [timer, framing, timeouts, counting, count] {
+        if (framing->isInHeader()) {
+            count(Counting::header, timeouts.headerMs);
+        } else if (framing->isInBody()) {
+            count(Counting::body, timeouts.bodyMs);
+        } else {
             timer->stop();
-            *countsHeader = false;
-        } else if (!*countsHeader) {
-            timer->start(timeouts.headerMs);
-            *countsHeader = true;
+            *counting = Counting::nothing;
         }
     });
-    QObject::connect(socket, &QIODevice::bytesWritten, timer, [socket, timer, framing, timeouts, countsHeader] {
-        if (socket->bytesToWrite() == 0 && framing->isBetweenRequests()) {
-            timer->start(timeouts.idleMs);
-            *countsHeader = false;
-        }
+    QObject::connect(socket, &QIODevice::bytesWritten, timer, [socket, framing, timeouts, count] {
+        if (socket->bytesToWrite() == 0 && framing->isBetweenRequests())
+            count(Counting::idle, timeouts.idleMs);
     });
 }
 

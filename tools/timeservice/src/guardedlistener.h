@@ -5,10 +5,12 @@
 namespace timeservice {
 
 // How long a connection may take: to send a whole header from its first byte (or from
-// the connection's start), and to stay idle between an answer and the next request.
+// the connection's start), to send a whole body from the end of its header, and to stay
+// idle between an answer and the next request.
 struct ConnectionTimeouts {
     int headerMs = 5000;
     int idleMs = 30000;
+    int bodyMs = 5000;
 };
 
 // The listening socket of the service. Every connection's bytes pass a RequestFraming

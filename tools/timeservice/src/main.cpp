@@ -1,7 +1,7 @@
 // The stand-in time service.
 //
 //   timeservice --data-dir DIR [--port N] [--seed FILE|-] [--hash-iterations N] [--test-hooks]
-//               [--header-timeout-ms N] [--idle-timeout-ms N]
+//               [--header-timeout-ms N] [--body-timeout-ms N] [--idle-timeout-ms N]
 //
 // Listens on 127.0.0.1. Once it accepts connections it prints one line
 //   timeservice listening on http://127.0.0.1:<port>/
@@ -72,10 +72,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption headerTimeout(u"header-timeout-ms"_s,
                                            u"Closes a connection whose request header is not whole by then."_s,
                                            u"ms"_s, QString::number(defaults.headerMs));
+    const QCommandLineOption bodyTimeout(u"body-timeout-ms"_s,
+                                         u"Closes a connection whose request body is not whole this long after its header."_s,
+                                         u"ms"_s, QString::number(defaults.bodyMs));
     const QCommandLineOption idleTimeout(u"idle-timeout-ms"_s,
                                          u"Closes a connection idle between requests for this long."_s, u"ms"_s,
                                          QString::number(defaults.idleMs));
-    parser.addOptions({dataDir, port, seed, iterations, testHooks, headerTimeout, idleTimeout});
+    parser.addOptions({dataDir, port, seed, iterations, testHooks, headerTimeout, bodyTimeout, idleTimeout});
     parser.process(app);
 
     if (!parser.isSet(dataDir))
@@ -99,8 +102,9 @@ int main(int argc, char** argv) {
         }
 
         HttpFront front(service, std::move(hooks));
-        const ConnectionTimeouts timeouts{positiveNumber(parser, headerTimeout, 1, 3600000),
-                                          positiveNumber(parser, idleTimeout, 1, 3600000)};
+        const ConnectionTimeouts timeouts{.headerMs = positiveNumber(parser, headerTimeout, 1, 3600000),
+                                          .idleMs = positiveNumber(parser, idleTimeout, 1, 3600000),
+                                          .bodyMs = positiveNumber(parser, bodyTimeout, 1, 3600000)};
         auto* listener = new GuardedListener(timeouts, &front);
         if (!listener->listen(QHostAddress::LocalHost, quint16(listenPort)))
             fail(u"cannot listen on 127.0.0.1:%1"_s.arg(listenPort));

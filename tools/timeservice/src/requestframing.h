@@ -29,6 +29,8 @@ public:
     bool isBetweenRequests() const { return part_ == Part::requestLine && line_.isEmpty(); }
     // A request has begun and its header is not whole yet.
     bool isInHeader() const { return part_ != Part::body && !isBetweenRequests(); }
+    // A request's header is whole and its body has not all come.
+    bool isInBody() const { return part_ == Part::body; }
 
 private:
     enum class Part { requestLine, header, body };

@@ -130,6 +130,8 @@ void TestServer::start() {
         arguments += {u"--header-timeout-ms"_s, QString::number(limits_.headerTimeoutMs)};
     if (limits_.idleTimeoutMs > 0)
         arguments += {u"--idle-timeout-ms"_s, QString::number(limits_.idleTimeoutMs)};
+    if (limits_.bodyTimeoutMs > 0)
+        arguments += {u"--body-timeout-ms"_s, QString::number(limits_.bodyTimeoutMs)};
     process_->start(programPath(), arguments);
     if (!process_->waitForStarted(startTimeoutMs))
         fail(u"cannot run %1: %2"_s.arg(programPath(), process_->errorString()));

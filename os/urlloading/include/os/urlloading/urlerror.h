@@ -34,7 +34,10 @@ public:
         fileDoesNotExist = -1100,
         noPermissionsToReadFile = -1102,
         secureConnectionFailed = -1200,
+        serverCertificateHasBadDate = -1201,
         serverCertificateUntrusted = -1202,
+        serverCertificateHasUnknownRoot = -1203,
+        serverCertificateNotYetValid = -1204,
     };
 
     explicit URLError(Code code, QString detail = {});

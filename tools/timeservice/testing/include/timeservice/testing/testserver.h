@@ -29,6 +29,7 @@ SeedUser demoUser();
 // Bounds of the program's connections; 0 keeps the program's own.
 struct ServerLimits {
     int headerTimeoutMs = 0;
+    int bodyTimeoutMs = 0;
     int idleTimeoutMs = 0;
     int openFiles = 0; // the program's descriptor limit
 };
