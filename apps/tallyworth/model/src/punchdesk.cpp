@@ -1,7 +1,6 @@
 #include "tallyworth/model/punchdesk.h"
 
 #include "modellog.h"
-#include "spacetrimming.h"
 #include "tallyworth/api/timerequests.h"
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/errortext.h"
@@ -36,25 +35,36 @@ PunchDesk::PunchDesk(Parts parts, QObject* parent)
 
 // Its event id goes with the online request too, so that the service knows a queued copy
 // of a punch it already applied.
-PunchDesk::PressedPunch PunchDesk::press(Direction direction) const {
-    return {direction, wx::newUUIDText(), parts_.clock.now()};
+PunchDesk::PressedPunch PunchDesk::press(Direction direction,
+                                         std::optional<ClockInForm> form) const {
+    return {direction, wx::newUUIDText(), parts_.clock.now(), std::move(form)};
 }
 
-template <class Request>
-QCoro::Task<PunchDesk::Result> PunchDesk::punch(Request request, PressedPunch pressed) {
+PunchDesk::PressedPunch PunchDesk::pressClockIn(ClockInForm form) const {
+    return press(Direction::in, std::move(form));
+}
+
+PunchDesk::PressedPunch PunchDesk::pressClockOut() const {
+    return press(Direction::out, std::nullopt);
+}
+
+QCoro::Task<PunchDesk::Result> PunchDesk::punch(PressedPunch pressed) {
     const QPointer<PunchDesk> self(this);
     const SessionTicket session = parts_.session.ticket();
     const Direction direction = pressed.direction;
     // A new punch never overtakes queued ones: it waits behind them and goes out with them.
     if (parts_.replay.hasDuePunches()) {
-        queue(pressed, session.owner());
+        queue(eventOf(pressed), session.owner());
         parts_.replay.request();
         co_return Result{};
     }
     const std::optional<ServerPunch> openBefore = parts_.today.openPunch();
-    notePunchInFlight(eventOf(pressed), session.owner());
+    // The punch sent is the one noted in flight and, without a verdict, the one queued.
+    const PunchEvent sent = eventOf(pressed);
+    notePunchInFlight(sent, session.owner());
     const wx::Date sentAt = std::chrono::system_clock::now();
-    wx::Outcome<PunchResponse> answer = co_await parts_.link.ask(std::move(request));
+    QCoro::Task<wx::Outcome<PunchResponse>> request = send(pressed);
+    wx::Outcome<PunchResponse> answer = co_await std::move(request);
     // The desk gone meanwhile (the app quit): the punch in flight is queued at the next start.
     if (!self)
         co_return Result{};
@@ -65,7 +75,7 @@ QCoro::Task<PunchDesk::Result> PunchDesk::punch(Request request, PressedPunch pr
     const std::optional<QString> verdict =
         answer.value ? std::nullopt : serviceVerdict(answer.error);
     if (!answer.value && !verdict) {
-        co_await settleUnanswered(pressed, session, openBefore);
+        co_await settleUnanswered(pressed, sent, session, openBefore);
         co_return Result{};
     }
     const bool sameSession = session.stillCurrent();
@@ -74,9 +84,9 @@ QCoro::Task<PunchDesk::Result> PunchDesk::punch(Request request, PressedPunch pr
         // Kept before the punch stops being in flight, so that an app ended right now
         // starts again on the state the service holds.
         if (sameSession)
-            Q_EMIT openPunchAnswered(answer.value->punch.status == u"open"_s
-                                         ? std::optional(answer.value->punch)
-                                         : std::nullopt);
+            parts_.takeOpenPunch(answer.value->punch.status == u"open"_s
+                                     ? std::optional(answer.value->punch)
+                                     : std::nullopt);
     }
     clearPunchInFlight();
     // Signed out (or someone else signed in) meanwhile: the punch ends without a word.
@@ -85,14 +95,19 @@ QCoro::Task<PunchDesk::Result> PunchDesk::punch(Request request, PressedPunch pr
     co_return Result{Result::End::answered, verdict};
 }
 
-template QCoro::Task<PunchDesk::Result> PunchDesk::punch(ClockInRequest, PressedPunch);
-template QCoro::Task<PunchDesk::Result> PunchDesk::punch(ClockOutRequest, PressedPunch);
+QCoro::Task<wx::Outcome<PunchResponse>> PunchDesk::send(const PressedPunch& pressed) {
+    if (pressed.form)
+        return parts_.link.ask(
+            ClockInRequest{pressed.form->projectId, pressed.form->task, pressed.eventId});
+    return parts_.link.ask(ClockOutRequest{pressed.eventId});
+}
 
 // The request may have reached the service before its answer went missing. Today's status
 // tells whether it took effect; only when it did not, or when the service cannot be asked
 // either, is the punch queued. A queued copy of a punch that did arrive is answered as a
 // duplicate, because it carries the same event id.
-QCoro::Task<void> PunchDesk::settleUnanswered(PressedPunch pressed, SessionTicket session,
+QCoro::Task<void> PunchDesk::settleUnanswered(PressedPunch pressed, PunchEvent sent,
+                                              SessionTicket session,
                                               std::optional<ServerPunch> openBefore) {
     const QPointer<PunchDesk> self(this);
     wx::Outcome<TodayResponse> today = co_await parts_.link.ask(TodayRequest{});
@@ -108,7 +123,7 @@ QCoro::Task<void> PunchDesk::settleUnanswered(PressedPunch pressed, SessionTicke
         const bool tookEffect =
             pressed.direction == Direction::in ? open && otherThanBefore : !open || otherThanBefore;
         if (sameSession)
-            Q_EMIT todayAnswered(*today.value);
+            parts_.takeToday(*today.value);
         if (tookEffect) {
             if (punch)
                 recordPunchLocally(*punch, pressed.direction);
@@ -116,7 +131,7 @@ QCoro::Task<void> PunchDesk::settleUnanswered(PressedPunch pressed, SessionTicke
             co_return;
         }
     }
-    queue(pressed, session.owner());
+    queue(sent, session.owner());
     clearPunchInFlight();
     // The session is gone: the punch waits for its owner's next sign-in.
     if (sameSession && sessionRefused(today.error)) {
@@ -161,15 +176,10 @@ PunchEvent PunchDesk::eventOf(const PressedPunch& pressed) const {
         at = std::max(at, last->at);
     else if (const std::optional<ServerPunch>& open = parts_.today.openPunch())
         at = std::max(at, open->clockIn);
-    std::optional<qint64> projectId;
-    std::optional<QString> task;
-    if (pressed.direction == Direction::in) {
-        // Read when queued, after a failed request: edits made meanwhile are what is queued.
-        const Draft draft = parts_.draft();
-        projectId = draft.projectId;
-        task = trimmingSpaces(draft.task);
-    }
-    return PunchEvent{pressed.eventId, wx::rawText(pressed.direction), at, projectId, task};
+    const std::optional<ClockInForm>& form = pressed.form;
+    return PunchEvent{pressed.eventId, wx::rawText(pressed.direction), at,
+                      form ? std::optional(form->projectId) : std::nullopt,
+                      form ? std::optional(form->task) : std::nullopt};
 }
 
 // Written before an online punch is sent and removed once its outcome is known: a punch
@@ -204,9 +214,9 @@ void PunchDesk::queueLeftInFlight() {
     clearPunchInFlight();
 }
 
-void PunchDesk::queue(const PressedPunch& pressed, const std::optional<QString>& owner) {
+void PunchDesk::queue(const PunchEvent& event, const std::optional<QString>& owner) {
     try {
-        enqueue(eventOf(pressed), owner);
+        enqueue(event, owner);
     } catch (...) {
         Q_EMIT queueFailed(QCoreApplication::translate("TimeStore", "Could not queue the punch: %1")
                                .arg(textualDescription(std::current_exception())));

@@ -11,6 +11,22 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tallyworth {
 
+namespace {
+
+// The last punch still to be sent, as queued.
+std::optional<PunchEvent> lastWaitingPunch(const PunchQueue::Summary& summary) {
+    if (!summary.lastWaiting)
+        return std::nullopt;
+    try {
+        return wx::JSONCoding::decoder().decode<PunchEvent>(*summary.lastWaiting->payload);
+    } catch (...) {
+        modelLog().failure(u"Could not read the last queued punch"_s, std::current_exception());
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 QueueView::QueueView(const PunchQueue& queue, os::UserDefaults& defaults)
     : queue_(queue)
     , defaults_(defaults) {}
@@ -43,28 +59,22 @@ QueueView::Shown QueueView::read(const std::optional<QString>& owner) {
     }
     shown.waiting = summary.waiting;
     shown.refused = summary.refused;
-    if (summary.lastWaiting) {
-        try {
-            shown.lastPunch =
-                wx::JSONCoding::decoder().decode<PunchEvent>(*summary.lastWaiting->payload);
-        } catch (...) {
-            modelLog().failure(u"Could not read the last queued punch"_s, std::current_exception());
-        }
-    }
-    if (shown.lastPunch)
-        keepUnconfirmed(*owner, *shown.lastPunch);
-    else if (unconfirmed_ && unconfirmed_->owner == *owner)
+    shown.lastPunch = lastWaitingPunch(summary);
+    if (!shown.lastPunch && unconfirmed_ && unconfirmed_->owner == *owner)
         shown.lastPunch = unconfirmed_->value;
-    // Still written for builds that read the queued clock-in from here.
-    const std::optional<QByteArray> queuedOpen =
-        shown.lastPunch && shown.lastPunch->direction == wx::rawText(wx::Punch::Direction::in)
-            ? caches::encodeQueuedOpen(*shown.lastPunch)
-            : std::nullopt;
-    if (queuedOpen)
-        defaults_.set(*queuedOpen, caches::queuedOpenKey);
-    else
-        defaults_.removeObject(caches::queuedOpenKey);
+    keepQueuedOpen(shown.lastPunch);
     return shown;
+}
+
+void QueueView::keepLastWaiting(const QString& owner) {
+    std::optional<PunchEvent> last;
+    try {
+        last = lastWaitingPunch(queue_.summaryOf(owner));
+    } catch (...) {
+        modelLog().failure(u"Could not read the queued punches"_s, std::current_exception());
+    }
+    if (last)
+        keepUnconfirmed(owner, *last);
 }
 
 bool QueueView::confirm(const std::optional<QString>& owner,
@@ -87,6 +97,22 @@ void QueueView::keepUnconfirmed(const QString& owner, const PunchEvent& punch) {
     unconfirmed_ = caches::OwnedPunch{owner, punch};
     if (const std::optional<QByteArray> data = caches::encodeOwnedPunch(*unconfirmed_))
         defaults_.set(*data, caches::unconfirmedPunchKey);
+}
+
+// Still written for builds that read the queued clock-in from here, but only when it
+// changes: nothing in this one reads it.
+void QueueView::keepQueuedOpen(const std::optional<PunchEvent>& lastPunch) {
+    std::optional<QByteArray> data =
+        lastPunch && lastPunch->direction == wx::rawText(wx::Punch::Direction::in)
+            ? caches::encodeQueuedOpen(*lastPunch)
+            : std::nullopt;
+    if (queuedOpenWritten_ && *queuedOpenWritten_ == data)
+        return;
+    if (data)
+        defaults_.set(*data, caches::queuedOpenKey);
+    else
+        defaults_.removeObject(caches::queuedOpenKey);
+    queuedOpenWritten_ = std::move(data);
 }
 
 } // namespace tallyworth

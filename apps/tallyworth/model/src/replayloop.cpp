@@ -3,6 +3,7 @@
 #include "modellog.h"
 #include "tallyworth/model/errortext.h"
 #include "tallyworth/model/punchqueue.h"
+#include "tallyworth/model/queueview.h"
 #include "tallyworth/model/servicelink.h"
 #include "tallyworth/model/sessionboundexecutor.h"
 #include "tallyworth/model/timemutationexecutor.h"
@@ -26,11 +27,12 @@ constexpr int maxReplayAttempts = 1;
 } // namespace
 
 ReplayLoop::ReplayLoop(const wx::DatabaseManager& database, const PunchQueue& queue,
-                       const SessionKeeper& session, ServiceLink& link, ReadToday readToday,
-                       QObject* parent)
+                       QueueView& view, const SessionKeeper& session, ServiceLink& link,
+                       ReadToday readToday, QObject* parent)
     : QObject(parent)
     , outbox_(database)
     , queue_(queue)
+    , view_(view)
     , session_(session)
     , link_(link)
     , readToday_(std::move(readToday)) {
@@ -113,6 +115,9 @@ QCoro::Task<bool> ReplayLoop::pass() {
         co_return false;
     }
     const qint64 refusedBefore = refusedCountOf(*owner);
+    // Kept before anything goes out: once the service has it, the last punch stands for
+    // the state until the service confirms it, also after a restart.
+    view_.keepLastWaiting(*owner);
     sending_ = session;
     // Only the signed-in user's punches are planned; what it throws (the replay stopped
     // short) is read from the outbox afterwards.

@@ -17,9 +17,15 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
-using Direction = wx::Punch::Direction;
 
 namespace tallyworth {
+
+namespace {
+
+// The longest task the service books, in characters (code points).
+constexpr qsizetype longestTask = 500;
+
+} // namespace
 
 wx::AsyncStream<wx::NetworkState> TimeStore::systemNetworkStates() {
     return wx::Reachability::states();
@@ -32,9 +38,14 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     , profileStore_(profileStore)
     , link_(std::move(client))
     , punchQueue_(database_)
-    , replay_(database_, punchQueue_, session_, link_, [this] { return loadToday(); })
+    , replay_(database_, punchQueue_, queueView_, session_, link_, [this] { return loadToday(); })
     , desk_({link_, session_, replay_, punchQueue_, serviceClock_, profileStore_, database_,
-             today_, [this] { return PunchDesk::Draft{selectedProjectID(), task_}; }}) {
+             today_,
+             [this](const std::optional<ServerPunch>& punch) {
+                 setOpenPunch(punch);
+                 confirmQueuedPunches();
+             },
+             [this](const TodayResponse& today) { applyToday(today); }}) {
     // Every answer's Date header keeps the service's clock known, also before any punch.
     const QPointer<TimeStore> self(this);
     link_.client().observeAnswers(
@@ -82,12 +93,6 @@ void TimeStore::connectParts() {
             "%n queued punch(es) were rejected by the server \u2014 check your timesheet.", nullptr,
             int(refused)));
     });
-    connect(&desk_, &PunchDesk::openPunchAnswered, this,
-            [this](const std::optional<ServerPunch>& punch) {
-                setOpenPunch(punch);
-                confirmQueuedPunches();
-            });
-    connect(&desk_, &PunchDesk::todayAnswered, this, &TimeStore::applyToday);
     connect(&desk_, &PunchDesk::queued, this, [this] {
         refreshQueuedCount();
         setLastError(std::nullopt);
@@ -301,32 +306,42 @@ QCoro::Task<void> TimeStore::signOut() {
 
 // Punching.
 
+// The form as it is at the press is the punch, checked and sent or queued as it was: an
+// edit made while the punch runs is for the next press.
 QCoro::Task<void> TimeStore::clockIn() {
-    if (!selectedProjectID()) {
+    const std::optional<qint64> project = selectedProjectID();
+    const QString task = trimmingSpaces(task_);
+    if (!project) {
         setLastError(
             QCoreApplication::translate("TimeStore", "Select a project before clocking in."));
         co_return;
     }
-    const QString task = trimmingSpaces(task_);
     if (task.isEmpty()) {
         setLastError(QCoreApplication::translate("TimeStore", "Add a task before clocking in."));
         co_return;
     }
-    const PunchDesk::PressedPunch pressed = desk_.press(Direction::in);
-    co_await punch(ClockInRequest{*selectedProjectID(), task, pressed.eventId}, pressed);
+    // The service would refuse it, online at once and queued only at the replay.
+    if (task.toUcs4().size() > longestTask) {
+        setLastError(QCoreApplication::translate(
+                         "TimeStore", "Shorten the task to %1 characters before clocking in.")
+                         .arg(longestTask));
+        co_return;
+    }
+    // Named first: GCC 12 mishandles temporaries inside a co_await expression.
+    QCoro::Task<void> punching = punch(desk_.pressClockIn({*project, task}));
+    co_await std::move(punching);
 }
 
 QCoro::Task<void> TimeStore::clockOut() {
-    const PunchDesk::PressedPunch pressed = desk_.press(Direction::out);
-    co_await punch(ClockOutRequest{pressed.eventId}, pressed);
+    QCoro::Task<void> punching = punch(desk_.pressClockOut());
+    co_await std::move(punching);
 }
 
-template <class Request>
-QCoro::Task<void> TimeStore::punch(Request request, PunchDesk::PressedPunch pressed) {
+QCoro::Task<void> TimeStore::punch(PunchDesk::PressedPunch pressed) {
     const QPointer<TimeStore> self(this);
     setBusy(true);
     setLastError(std::nullopt);
-    const PunchDesk::Result result = co_await desk_.punch(std::move(request), std::move(pressed));
+    const PunchDesk::Result result = co_await desk_.punch(std::move(pressed));
     if (!self)
         co_return;
     if (result.end == PunchDesk::Result::End::answered) {

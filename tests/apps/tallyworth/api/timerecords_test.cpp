@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tallyworth;
@@ -175,10 +177,23 @@ TEST(TimeRecords, EqualityComparesEveryFieldWithCanonicalTexts) {
     EXPECT_NE((TimeProject{1, std::nullopt, u"P"_s, std::nullopt}), (TimeProject{2, std::nullopt, u"P"_s, std::nullopt}));
 
     const ServerPunch open{1, u"d"_s, 5.0, std::nullopt, std::nullopt, std::nullopt, u"open"_s, std::nullopt, std::nullopt};
-    ServerPunch closed = open;
-    closed.clockOut = 6.0;
-    EXPECT_EQ(open, open);
-    EXPECT_NE(open, closed);
+    EXPECT_EQ(open, (ServerPunch{1, u"d"_s, 5.0, std::nullopt, std::nullopt, std::nullopt, u"open"_s, std::nullopt, std::nullopt}));
+    const std::vector<std::pair<const char*, std::function<void(ServerPunch&)>>> changes = {
+        {"id", [](ServerPunch& p) { p.id = 2; }},
+        {"workDate", [](ServerPunch& p) { p.workDate = u"e"_s; }},
+        {"clockIn", [](ServerPunch& p) { p.clockIn = 5.5; }},
+        {"clockOut", [](ServerPunch& p) { p.clockOut = 6.0; }},
+        {"breakMinutes", [](ServerPunch& p) { p.breakMinutes = 0; }},
+        {"totalMinutes", [](ServerPunch& p) { p.totalMinutes = 0; }},
+        {"status", [](ServerPunch& p) { p.status = u"closed"_s; }},
+        {"projectId", [](ServerPunch& p) { p.projectId = 3; }},
+        {"task", [](ServerPunch& p) { p.task = u""_s; }},
+    };
+    for (const auto& [field, change] : changes) {
+        ServerPunch changed = open;
+        change(changed);
+        EXPECT_NE(open, changed) << field;
+    }
     ServerPunch otherTask = open;
     otherTask.task = decomposed;
     ServerPunch sameTask = open;

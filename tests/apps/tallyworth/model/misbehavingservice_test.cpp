@@ -3,8 +3,11 @@
 // where it should, without blocking the main thread.
 #include "signedin.h"
 
+#include "tallyworth/model/caches.h"
+
 #include "timeservice/testing/testserver.h"
 
+#include <nlohmann/json.hpp>
 #include <wxtest/async.h>
 
 #include <gtest/gtest.h>
@@ -139,18 +142,48 @@ TEST_F(MisbehavingService, ASilentServiceThatAppliedThePunchIsNotAskedTwice) {
     EXPECT_EQ(modeltest::workSessionCount(server), 1);
 }
 
-TEST_F(MisbehavingService, TheQueuedPunchCarriesWhatWasChosenWhileTheRequestHung) {
-    server.planFault(PlannedFault::delay(clockInPath, 60000));
+// A punch is what the form held at the press. The form is edited while the clock-in hangs
+// and today's status cannot be read either: the queued copy is the punch sent (its event
+// id, project and task), the service books it, and the edit waits for the next press.
+TEST_F(MisbehavingService, AnEditWhileThePunchHangsIsForTheNextPress) {
+    model().setRetryBackoff(std::chrono::hours(1), std::chrono::hours(1));
+    PlannedFault hung = PlannedFault::delay(clockInPath, 60000);
+    hung.action = PlannedFault::Action::answer; // and never applied
+    server.planFault(hung);
     server.planFault(PlannedFault::delay(todayPath, 60000));
     world.setTimeout(shortTimeout);
+    const qint64 pressed = *model().selectedProjectID();
+    const qint64 edited = model().projects().last().id;
+    ASSERT_NE(pressed, edited);
+    model().setTask(u" Pressed task "_s);
     QCoro::Task<void> punch = model().clockIn();
-    const qint64 other = model().projects().last().id;
-    model().setSelectedProjectID(other);
-    model().setTask(u" Review "_s);
+    ASSERT_TRUE(modeltest::waitForRequests(server, clockInPath, 1));
+    ASSERT_TRUE(model().isBusy());
+    model().setSelectedProjectID(edited);
+    model().setTask(u""_s);
     wxtest::run(std::move(punch));
+
     ASSERT_TRUE(model().queuedOpenEvent());
-    EXPECT_EQ(model().queuedOpenEvent()->projectId, other);
-    EXPECT_EQ(model().queuedOpenEvent()->task, u"Review"_s);
+    const tallyworth::PunchEvent queued = *model().queuedOpenEvent();
+    EXPECT_EQ(queued.projectId, pressed);
+    EXPECT_EQ(queued.task, u"Pressed task"_s);
+    const nlohmann::json sent = nlohmann::json::parse(server.requests().first().body.toStdString());
+    EXPECT_EQ(sent, (nlohmann::json{{"project_id", pressed},
+                                    {"task", "Pressed task"},
+                                    {"event_id", queued.eventId.toStdString()}}));
+    EXPECT_EQ(model().task(), u""_s);
+    EXPECT_EQ(model().selectedProjectID(), edited);
+
+    server.clearFaults();
+    world.setTimeout(60);
+    wxtest::run(model().replayQueue());
+    ASSERT_TRUE(wxtest::waitUntil([&] { return !model().isReplaying(); }));
+    EXPECT_EQ(modeltest::appliedEventIds(server), QStringList{queued.eventId});
+    EXPECT_EQ(model().refusedCount(), 0);
+    EXPECT_EQ(model().queuedCount(), 0);
+    ASSERT_TRUE(model().openPunch());
+    EXPECT_EQ(model().openPunch()->projectId, pressed);
+    EXPECT_EQ(model().openPunch()->task, u"Pressed task"_s);
 }
 
 TEST_F(MisbehavingService, ABrokenConnectionQueuesThePunch) {
@@ -185,10 +218,15 @@ TEST_F(MisbehavingService, AnAnswerThatIsNoPunchKeepsThePunchPending) {
         << model().lastError()->toStdString();
 }
 
+// The model goes while a sign-in waits for its answer; the answer, a success, arrives
+// afterwards and changes nothing: the profile is not cached again.
 TEST_F(MisbehavingService, TheModelMayGoWhileARequestWaits) {
-    server.planFault(PlannedFault::delay(u"api/login"_s, 60000));
-    world.setTimeout(shortTimeout);
-    QCoro::Task<void> signIn = model().signIn(u"a@b.test"_s, u"pw"_s);
-    world.close();
-    wxtest::run(std::move(signIn)); // resumes after the time-out and touches nothing
+    const QString login = u"api/login"_s;
+    server.planFault(PlannedFault::delay(login, 1000));
+    QCoro::Task<void> signIn = model().signIn(seeded().email, seeded().password);
+    ASSERT_TRUE(modeltest::waitForRequests(server, login, 1));
+    world.quit();
+    world.defaults().removeObject(tallyworth::caches::profileKey);
+    wxtest::run(std::move(signIn));
+    EXPECT_EQ(world.defaults().data(tallyworth::caches::profileKey), std::nullopt);
 }

@@ -39,17 +39,20 @@ protected:
 
 } // namespace
 
-TEST_F(Punching, ClockInNeedsAProjectAndATask) {
+TEST_F(Punching, ClockInNeedsAProjectAndATaskTheServiceTakes) {
     struct Case {
         std::optional<qint64> project;
         QString task;
         QString text;
     };
     const qint64 project = *model().selectedProjectID();
+    const QString tooLong = u"Shorten the task to 500 characters before clocking in."_s;
     const std::vector<Case> cases = {
         {std::nullopt, u""_s, u"Select a project before clocking in."_s},
         {std::nullopt, u"Docs"_s, u"Select a project before clocking in."_s},
         {project, u" \t\u2003\u00a0"_s, u"Add a task before clocking in."_s},
+        {project, QString(501, u'x'), tooLong},
+        {project, u"\U0001F600"_s.repeated(501), tooLong},
     };
     QSignalSpy busy(&model(), &TimeStore::isBusyChanged);
     for (const Case& c : cases) {
@@ -127,6 +130,24 @@ TEST_F(Punching, ALineBreakIsNoBlankForTheTask) {
     ASSERT_FALSE(requests.isEmpty());
     EXPECT_EQ(requests.first().path, u"api/attendance/clock-in"_s);
     EXPECT_EQ(nlohmann::json::parse(requests.first().body.toStdString())["task"], "\n");
+}
+
+// The service counts a task's characters as code points, after the blanks around it.
+TEST_F(Punching, ATaskOfUpTo500CharactersIsBooked) {
+    const QString longest(500, u'x');
+    const QString emoji = u"\U0001F600"_s.repeated(500); // 1,000 UTF-16 units
+    const QList<QPair<QString, QString>> cases = {
+        {longest, longest}, {emoji, emoji}, {u"  "_s + longest + u"\t"_s, longest}};
+    for (const auto& [typed, booked] : cases) {
+        model().setTask(typed);
+        wxtest::run(model().clockIn());
+        EXPECT_EQ(model().lastError(), std::nullopt);
+        ASSERT_TRUE(model().openPunch());
+        EXPECT_EQ(model().openPunch()->task, booked);
+        wxtest::run(model().clockOut());
+        ASSERT_FALSE(model().isClockedIn());
+    }
+    EXPECT_EQ(modeltest::workSessionCount(server), cases.size());
 }
 
 TEST_F(Punching, ARejectedPunchShowsWhyAndRefreshesToday) {

@@ -448,6 +448,29 @@ TEST_F(PunchIntegrity, APunchSentButNotYetConfirmedStandsForTheStateAcrossAResta
     EXPECT_TRUE(confirmed.openPunch());
 }
 
+// The replay keeps the last punch for the next run before it sends it: an app ended once
+// the service has it still stands on it, not on the open punch known from before.
+TEST_F(PunchIntegrity, TheLastQueuedPunchIsKeptBeforeTheReplaySendsIt) {
+    model().setRetryBackoff(1h, 1h);
+    punchOffline({true});
+    const QList<wx::PendingMutation> queued = outbox();
+    ASSERT_EQ(queued.size(), 1);
+    const auto event = wx::JSONCoding::decoder().decode<tallyworth::PunchEvent>(*queued[0].payload);
+    server.start();
+    server.planFault(PlannedFault::delay(batchPath, 1000));
+    QCoro::Task<void> replaying = model().replayQueue();
+    ASSERT_TRUE(modeltest::waitForRequests(server, batchPath, 1));
+    const std::optional<QByteArray> kept =
+        world.defaults().data(tallyworth::caches::unconfirmedPunchKey);
+    ASSERT_TRUE(kept) << "sent before it was kept";
+    const auto owned = tallyworth::caches::decodeOwnedPunch(*kept);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(owned->owner, seeded().email.toCaseFolded());
+    EXPECT_EQ(owned->value, event);
+    wxtest::run(std::move(replaying));
+    expectSessions({true});
+}
+
 // The service applies the clock-in but the answer is lost: today's status tells the model
 // that it took effect; nothing is queued and the service holds one session.
 TEST_F(PunchIntegrity, ALostAnswerIsSettledFromTodaysStatus) {

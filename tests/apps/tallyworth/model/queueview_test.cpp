@@ -31,8 +31,12 @@ protected:
         queue_.enqueue(entry, ann_);
         return entry.id;
     }
-    // As the replay does once the service took it.
-    void deliver(const QString& entryID) { wx::Outbox(database_).markDone(entryID); }
+    // As the replay does: the last punch is kept before anything is sent, and the entry
+    // goes once the service took it.
+    void deliver(QueueView& view, const QString& entryID) {
+        view.keepLastWaiting(ann_);
+        wx::Outbox(database_).markDone(entryID);
+    }
 
     QTemporaryDir folder_;
     wx::DatabaseManager database_{QDir(folder_.path()).filePath(u"time.sqlite"_s)};
@@ -46,7 +50,7 @@ TEST_F(QueueViewTest, ASentPunchStandsUntilTheServiceConfirmsItWithNothingLeftTo
     const tallyworth::PunchEvent in = modeltest::clockInNow(7);
     const QString entry = queue(in);
     EXPECT_EQ(view.read(ann_).waiting, 1);
-    deliver(entry);
+    deliver(view, entry);
 
     QueueView::Shown shown = view.read(ann_);
     EXPECT_EQ(shown.waiting, 0);
@@ -66,8 +70,7 @@ TEST_F(QueueViewTest, ASentPunchNotYetConfirmedIsTakenBackAfterARestartOnlyByIts
     {
         QueueView view(queue_, defaults_);
         const QString entry = queue(out);
-        view.read(ann_);
-        deliver(entry); // and the app ends before it reads again
+        deliver(view, entry); // and the app ends before it reads again
     }
     QueueView someoneElse(queue_, defaults_);
     someoneElse.restore(u"bo@x.test"_s);
@@ -84,6 +87,29 @@ TEST_F(QueueViewTest, ASentPunchNotYetConfirmedIsTakenBackAfterARestartOnlyByIts
     QueueView again(queue_, defaults_);
     again.restore(ann_);
     EXPECT_EQ(again.read(ann_).lastPunch, std::nullopt);
+}
+
+// The queued clock-in is still written for older builds, but only when it changes: reading
+// the queue writes nothing.
+TEST_F(QueueViewTest, TheQueuedClockInForOlderBuildsIsWrittenOnlyWhenItChanges) {
+    const QString key = tallyworth::caches::queuedOpenKey;
+    QueueView view(queue_, defaults_);
+    const tallyworth::PunchEvent in = modeltest::clockInNow(7);
+    queue(in);
+    view.read(ann_);
+    EXPECT_EQ(defaults_.data(key), tallyworth::caches::encodeQueuedOpen(in));
+
+    defaults_.removeObject(key);
+    view.read(ann_);
+    view.read(ann_);
+    EXPECT_EQ(defaults_.data(key), std::nullopt) << "written again by a read";
+
+    queue(modeltest::clockOutAt(in.at + 60));
+    view.read(ann_);
+    const tallyworth::PunchEvent again = modeltest::clockInNow(7);
+    queue(again);
+    view.read(ann_);
+    EXPECT_EQ(defaults_.data(key), tallyworth::caches::encodeQueuedOpen(again));
 }
 
 } // namespace

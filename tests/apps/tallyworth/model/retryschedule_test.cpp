@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTest>
+
 using namespace std::chrono_literals;
 using tallyworth::RetrySchedule;
 
@@ -47,11 +50,18 @@ TEST(RetrySchedule, ALongestShorterThanTheFirstKeepsTheFirst) {
 TEST(RetrySchedule, RetriesOnceWhenTheWaitEnds) {
     int retries = 0;
     RetrySchedule schedule([&retries] { ++retries; });
-    schedule.setBackoff(1ms, 1ms);
+    schedule.setBackoff(20ms, 20ms);
+    QElapsedTimer clock;
+    clock.start();
     schedule.schedule();
+    const std::chrono::milliseconds wait = schedule.lastWait();
     ASSERT_TRUE(wxtest::waitUntil([&] { return retries > 0; }));
-    EXPECT_EQ(retries, 1);
+    // Not before the wait ends (a coarse timer may fire up to 5 % early).
+    EXPECT_GE(clock.elapsed(), wait.count() * 95 / 100);
     EXPECT_FALSE(schedule.isScheduled());
+    // Ten waits later it has not retried again.
+    QTest::qWait(int(wait.count() * 10));
+    EXPECT_EQ(retries, 1);
 }
 
 } // namespace

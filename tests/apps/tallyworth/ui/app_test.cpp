@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -132,9 +133,14 @@ TEST(TallyworthApp, ShiftMenuFollowsTheModelAndIsDisabledWhileSignedOutOrBusy) {
     QObject* action = punchAction(window);
     EXPECT_EQ(action->property("text").toString(), u"Clock In"_s);
     EXPECT_FALSE(action->property("enabled").toBool()) << "signed out";
+    // A form the model would send as it stands: only the disabled command holds it back.
+    fixture.store().setSelectedProjectID(1);
+    fixture.store().setTask(u"Menu"_s);
+    QSignalSpy busy(&fixture.store(), &tallyworth::TimeStore::isBusyChanged);
     QTest::keyClick(window, Qt::Key_Space, Qt::ControlModifier);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(fixture.store().isBusy());
+    fixture.waitUntilIdle();
+    EXPECT_EQ(busy.count(), 0);
+    EXPECT_EQ(fixture.store().lastError(), std::nullopt);
     EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 0);
 
     fixture.signIn();

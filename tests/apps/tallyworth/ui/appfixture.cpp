@@ -104,6 +104,8 @@ qsizetype AppFixture::requestsTo(const QString& path) const {
 }
 
 void AppFixture::waitUntilIdle() {
+    // A press starts its work on the next turn of the event loop: that turn comes first.
+    QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(wxtest::waitUntil([this] { return !store().isBusy(); }));
 }
 

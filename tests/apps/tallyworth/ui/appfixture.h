@@ -43,7 +43,7 @@ public:
     void planServiceError(const QString& path, int status, const QString& text);
     // Counts the requests the service logged for a path ("api/attendance/clock-in").
     qsizetype requestsTo(const QString& path) const;
-    // Waits until the model is not busy.
+    // Waits until the work a press or an action has started has ended.
     void waitUntilIdle();
 };
 

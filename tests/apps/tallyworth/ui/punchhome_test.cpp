@@ -245,7 +245,7 @@ TEST_F(PunchScreen, OnePressClocksInOnceAndTheButtonTurnsToClockOut) {
     // The shortcut is the same command: one press, one clock-out.
     QTest::keyClick(window, Qt::Key_Space, Qt::ControlModifier);
     fixture.waitUntilIdle();
-    ASSERT_TRUE(wxtest::waitUntil([&] { return !fixture.store().isClockedIn(); }));
+    EXPECT_FALSE(fixture.store().isClockedIn());
     EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-out"_s), 1);
     EXPECT_TRUE(shown(u"projectForm"_s)) << "the form returns";
     EXPECT_EQ(fixture.store().task(), u"Standup"_s);

@@ -19,10 +19,13 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using tallyworth::TimeStore;
@@ -37,10 +40,29 @@ QCoro::Task<bool> signIn(TimeStore& model, const QString& email, const QString& 
     co_return false;
 }
 
-// Lets a replay that a punch or a sign-in started end before the client quits.
-QCoro::Task<void> settle(TimeStore& model) {
-    while (model.isReplaying())
+// How long a wait may last before the client gives up and says on what: well within the
+// time the test gives a run that must end.
+constexpr std::chrono::seconds waitLimit{30};
+
+// Polls until done holds; false, after a message, when it has not within waitLimit.
+QCoro::Task<bool> waitFor(std::function<bool()> done, const char* what) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (std::chrono::milliseconds(waited.elapsed()) > waitLimit) {
+            std::fprintf(stderr, "gave up waiting for %s\n", what);
+            co_return false;
+        }
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+    co_return true;
+}
+
+// Lets a replay that a punch or a sign-in started end before the client quits.
+QCoro::Task<bool> settle(TimeStore& model) {
+    // Named first: GCC 12 mishandles temporaries inside a co_await expression.
+    QCoro::Task<bool> settled = waitFor([&model] { return !model.isReplaying(); }, "the replay");
+    co_return co_await std::move(settled);
 }
 
 QCoro::Task<int> queue(TimeStore& model, qint64 project, int count) {
@@ -58,8 +80,7 @@ QCoro::Task<int> queue(TimeStore& model, qint64 project, int count) {
             co_return 1;
         }
     }
-    co_await settle(model);
-    co_return 0;
+    co_return co_await settle(model) ? 0 : 1;
 }
 
 QCoro::Task<int> replay(modeltest::ModelWorld& world, QString email, QString password) {
@@ -73,10 +94,11 @@ QCoro::Task<int> replay(modeltest::ModelWorld& world, QString email, QString pas
     world.reportNetwork(false);
     world.reportNetwork(true);
     world.reportNetwork(false);
-    while (changes < 3)
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-    co_await settle(model);
-    co_return 0;
+    QCoro::Task<bool> followed =
+        waitFor([&changes] { return changes >= 3; }, "the network changes to be followed");
+    if (!co_await std::move(followed))
+        co_return 1;
+    co_return co_await settle(model) ? 0 : 1;
 }
 
 QCoro::Task<int> punch(modeltest::ModelWorld& world, QString email, QString password,
@@ -95,10 +117,11 @@ QCoro::Task<int> punch(modeltest::ModelWorld& world, QString email, QString pass
     }
     const tallyworth::PunchQueue queued(world.database());
     const QString owner = email.toCaseFolded();
-    while (!queued.dueIdsOf(owner).isEmpty())
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    co_await settle(model);
-    co_return 0;
+    QCoro::Task<bool> sent =
+        waitFor([&] { return queued.dueIdsOf(owner).isEmpty(); }, "the queued punches to go out");
+    if (!co_await std::move(sent))
+        co_return 1;
+    co_return co_await settle(model) ? 0 : 1;
 }
 
 QCoro::Task<void> runThenQuit(QCoro::Task<int> work, int* exitCode) {

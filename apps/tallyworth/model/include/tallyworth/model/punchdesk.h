@@ -6,6 +6,7 @@
 #include "tallyworth/model/sessionkeeper.h"
 
 #include "wexfield/core/date.h"
+#include "wexfield/core/outcome.h"
 #include "wexfield/domain/punch.h"
 
 #include <QCoro/QCoroTask>
@@ -37,16 +38,18 @@ class PunchDesk : public QObject {
     Q_OBJECT
 
 public:
-    // A punch as it was asked for: what, its event id, and when on the service's clock.
+    // What the form held at a clock-in's press: the project and the task as sent (trimmed).
+    struct ClockInForm {
+        qint64 projectId = 0;
+        QString task;
+    };
+    // A punch as it was asked for: what, its event id, when on the service's clock, and
+    // for a clock-in the form at the press. An edit made while it runs is for the next one.
     struct PressedPunch {
         wx::Punch::Direction direction;
         QString eventId;
         double at = 0;
-    };
-    // What a queued clock-in carries, read when it is queued.
-    struct Draft {
-        std::optional<qint64> projectId;
-        QString task;
+        std::optional<ClockInForm> form;
     };
     // How a punch ended: kept (queued, or found booked in today's status), answered by the
     // service (booked, or refused with its verdict), or answered after the session that
@@ -66,31 +69,36 @@ public:
         os::UserDefaults& defaults;
         const wx::DatabaseManager& database;
         const TodayState& today;
-        std::function<Draft()> draft;
+        // Take the service's word for the signed-in user (the open punch of a punch's
+        // answer, or today's status read while settling a punch) and keep it for the next
+        // run before returning: the desk forgets the punch in flight only after that.
+        std::function<void(const std::optional<ServerPunch>&)> takeOpenPunch;
+        std::function<void(const TodayResponse&)> takeToday;
     };
 
     explicit PunchDesk(Parts parts, QObject* parent = nullptr);
 
-    // Stamps a punch before any request: one that ends up queued carries the moment it
+    // Stamp a punch before any request: one that ends up queued carries the moment it
     // was pressed, on the service's clock as far as it is known.
-    PressedPunch press(wx::Punch::Direction direction) const;
-    // Sends a ClockInRequest or ClockOutRequest carrying pressed's event id.
-    template <class Request> QCoro::Task<Result> punch(Request request, PressedPunch pressed);
+    PressedPunch pressClockIn(ClockInForm form) const;
+    PressedPunch pressClockOut() const;
+    // Sends the pressed punch as a ClockInRequest or ClockOutRequest with its event id,
+    // or queues it behind the punches still to be sent.
+    QCoro::Task<Result> punch(PressedPunch pressed);
     // Queues the punch an app ended while sending; called once at start.
     void queueLeftInFlight();
 
 Q_SIGNALS:
-    // The service's answer for the signed-in user: its open punch (none when closed).
-    void openPunchAnswered(const std::optional<ServerPunch>& punch);
-    // Today's status read while settling a punch without an answer.
-    void todayAnswered(const TodayResponse& today);
     // A punch was queued; the queue's counts are read again.
     void queued();
     // A punch could not be queued: the text says why.
     void queueFailed(const QString& text);
 
 private:
-    QCoro::Task<void> settleUnanswered(PressedPunch pressed, SessionTicket session,
+    PressedPunch press(wx::Punch::Direction direction, std::optional<ClockInForm> form) const;
+    QCoro::Task<wx::Outcome<PunchResponse>> send(const PressedPunch& pressed);
+    QCoro::Task<void> settleUnanswered(PressedPunch pressed, PunchEvent sent,
+                                       SessionTicket session,
                                        std::optional<ServerPunch> openBefore);
     void learnServiceTime(const ServerPunch& punch, wx::Punch::Direction direction,
                           wx::Date sentAt);
@@ -98,7 +106,7 @@ private:
     PunchEvent eventOf(const PressedPunch& pressed) const;
     void notePunchInFlight(const PunchEvent& event, const std::optional<QString>& owner);
     void clearPunchInFlight();
-    void queue(const PressedPunch& pressed, const std::optional<QString>& owner);
+    void queue(const PunchEvent& event, const std::optional<QString>& owner);
     // Throws when the outbox cannot take it.
     void enqueue(const PunchEvent& event, const std::optional<QString>& owner) const;
 

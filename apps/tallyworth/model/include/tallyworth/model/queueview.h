@@ -36,6 +36,9 @@ public:
     void restore(const std::optional<QString>& owner);
     // The owner's queue as it stands; none shows nothing.
     Shown read(const std::optional<QString>& owner);
+    // Before a replay sends the owner's punches: the last of them is kept, so that it goes
+    // on standing for the state once sent, across a restart too, until confirmed.
+    void keepLastWaiting(const QString& owner);
     // The service's word on the open punch (today's status, a punch's answer) takes in
     // every punch sent before it, unless punchesDue() (asked only when something is kept);
     // true when that changed what read() shows.
@@ -45,10 +48,13 @@ public:
 
 private:
     void keepUnconfirmed(const QString& owner, const PunchEvent& punch);
+    void keepQueuedOpen(const std::optional<PunchEvent>& lastPunch);
 
     const PunchQueue& queue_;
     os::UserDefaults& defaults_;
     std::optional<caches::OwnedPunch> unconfirmed_;
+    // What this run last wrote as the queued clock-in; none before its first write.
+    std::optional<std::optional<QByteArray>> queuedOpenWritten_;
 };
 
 } // namespace tallyworth

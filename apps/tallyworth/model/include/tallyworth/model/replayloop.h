@@ -25,6 +25,7 @@ class SyncEngine;
 namespace tallyworth {
 
 class PunchQueue;
+class QueueView;
 class ServiceLink;
 
 // Sends the signed-in user's queued punches, and tries again while they cannot go.
@@ -38,7 +39,7 @@ public:
     // the replay counts as over.
     using ReadToday = std::function<QCoro::Task<bool>()>;
 
-    ReplayLoop(const wx::DatabaseManager& database, const PunchQueue& queue,
+    ReplayLoop(const wx::DatabaseManager& database, const PunchQueue& queue, QueueView& view,
                const SessionKeeper& session, ServiceLink& link, ReadToday readToday,
                QObject* parent = nullptr);
     ~ReplayLoop() override;
@@ -86,6 +87,7 @@ private:
 
     wx::Outbox outbox_;
     const PunchQueue& queue_;
+    QueueView& view_;
     const SessionKeeper& session_;
     ServiceLink& link_;
     ReadToday readToday_;

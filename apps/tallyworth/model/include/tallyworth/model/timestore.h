@@ -229,8 +229,7 @@ private:
     void refreshQueuedCount();
     void confirmQueuedPunches();
 
-    template <class Request>
-    QCoro::Task<void> punch(Request request, PunchDesk::PressedPunch pressed);
+    QCoro::Task<void> punch(PunchDesk::PressedPunch pressed);
     QCoro::Task<bool> loadToday();
     void applyToday(TodayResponse today);
     QCoro::Task<void> refreshProjectsAndToday();
