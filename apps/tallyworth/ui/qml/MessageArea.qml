@@ -39,16 +39,19 @@ Flickable {
         // Clear of the scroll bar when it shows.
         width: area.width - (area.contentHeight > area.height ? area.ScrollBar.vertical.width : 0)
 
-        // Why sign-in cookies are not kept this run, on every screen.
-        WXLabel {
-            objectName: "keyringNote"
+        // Why sign-in cookies are not kept this run, on every screen; made only once said.
+        Loader {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: column.width
-            visible: KeyringNote.text !== ""
-            symbol: "exclamationmark.triangle"
-            text: KeyringNote.text
-            textStyle: WXTextStyle.Footnote
-            color: WXColors.secondary
+            active: KeyringNote.text !== ""
+            visible: active
+            sourceComponent: WXLabel {
+                objectName: "keyringNote"
+                symbol: "exclamationmark.triangle"
+                text: KeyringNote.text
+                textStyle: WXTextStyle.Footnote
+                color: WXColors.secondary
+            }
         }
     }
 }
