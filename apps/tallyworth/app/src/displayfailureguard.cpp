@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -33,6 +34,16 @@ QString describe(const QProcessEnvironment& environment, const QString& name) {
     return value.isEmpty() ? name + u" is not set"_s : u"%1 is \u201c%2\u201d"_s.arg(name, value);
 }
 
+QString noDisplayMessage(const QProcessEnvironment& environment) {
+    return programMessage(u"no display could be opened (%1; %2)."_s.arg(
+        describe(environment, u"DISPLAY"_s), describe(environment, u"WAYLAND_DISPLAY"_s)));
+}
+
+// A context text as it came, absent ones included.
+const char* textOf(const QByteArray& copy) {
+    return copy.isNull() ? nullptr : copy.constData();
+}
+
 // Every message the toolkit sends while it opens the display; a fatal one there means it
 // could not (no plugin could connect).
 void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -47,11 +58,6 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString&
 
 } // namespace
 
-QString noDisplayMessage(const QProcessEnvironment& environment) {
-    return programMessage(u"no display could be opened (%1; %2)."_s.arg(
-        describe(environment, u"DISPLAY"_s), describe(environment, u"WAYLAND_DISPLAY"_s)));
-}
-
 DisplayFailureGuard::DisplayFailureGuard() {
     held = new QList<HeldMessage>;
     previousHandler = qInstallMessageHandler(holdOrEnd);
@@ -60,9 +66,8 @@ DisplayFailureGuard::DisplayFailureGuard() {
 DisplayFailureGuard::~DisplayFailureGuard() {
     qInstallMessageHandler(previousHandler);
     for (const HeldMessage& message : std::as_const(*held)) {
-        const QMessageLogContext context(message.file.constData(), message.line,
-                                         message.function.constData(),
-                                         message.category.constData());
+        const QMessageLogContext context(textOf(message.file), message.line,
+                                         textOf(message.function), textOf(message.category));
         qt_message_output(message.type, context, message.text);
     }
     delete held;

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QProcessEnvironment>
-#include <QString>
-
 namespace tallyworth {
 
 // While it lives (around the making of the GUI application object), a display that cannot
@@ -17,8 +14,5 @@ public:
     DisplayFailureGuard(const DisplayFailureGuard&) = delete;
     DisplayFailureGuard& operator=(const DisplayFailureGuard&) = delete;
 };
-
-// The line said when no display can be opened, with the program's prefix.
-QString noDisplayMessage(const QProcessEnvironment& environment);
 
 } // namespace tallyworth
