@@ -1,7 +1,9 @@
 // The desktop time clock's program.
 #include "tallyworth/app/commandline.h"
 #include "tallyworth/app/defaultclient.h"
+#include "tallyworth/app/displayfailureguard.h"
 #include "tallyworth/app/livetimestore.h"
+#include "tallyworth/app/quitsignals.h"
 #include "tallyworth/app/tallyworthapp.h"
 
 #include "os/webauth/urlhandoff.h"
@@ -11,6 +13,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Wexfield_UIPlugin)
 Q_IMPORT_QML_PLUGIN(Tallyworth_UIPlugin)
@@ -29,7 +32,7 @@ int main(int argc, char** argv) {
     // Every message of the program, Qt's and the log's included, with one prefix
     // (QT_MESSAGE_PATTERN still wins).
     qSetMessagePattern(u"tallyworth: %{if-category}%{category}: %{endif}%{message}"_s);
-    // Read before the application object exists: help and a refusal need no display.
+    // Read before the application object exists: help and refusals need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -41,18 +44,19 @@ int main(int argc, char** argv) {
     }
     const tallyworth::ServiceURLChoice& service = command.service;
 
-    QGuiApplication application(argc, argv);
+    std::optional<QGuiApplication> application;
+    {
+        const tallyworth::DisplayFailureGuard noDisplay;
+        application.emplace(argc, argv);
+    }
+    // Asked to end by a signal, the app ends as File > Quit does; one that comes before the
+    // event loop runs waits for it.
+    tallyworth::QuitSignals quitSignals;
     // The preferences file: $XDG_CONFIG_HOME/Tallyworth/Tallyworth.conf.
     QGuiApplication::setOrganizationName(u"Tallyworth"_s);
     QGuiApplication::setApplicationName(u"Tallyworth"_s);
     QGuiApplication::setApplicationDisplayName(u"Tallyworth"_s);
     QGuiApplication::setDesktopFileName(u"tallyworth"_s);
-    const tallyworth::RemainingArguments remaining =
-        tallyworth::readRemainingArguments(QGuiApplication::arguments());
-    if (remaining.refusal) {
-        tell(stderr, *remaining.refusal);
-        return 2;
-    }
     wx::ui::useDesktopStyle();
 
     // One app per user session: a later launch hands its request to the running app,
@@ -61,7 +65,7 @@ int main(int argc, char** argv) {
     if (!handoff.listen()) {
         // Only the positional arguments: an option's value (a service URL) is no request.
         const QStringList request =
-            QStringList{QGuiApplication::arguments().constFirst()} + remaining.positionalArguments;
+            QStringList{QGuiApplication::arguments().constFirst()} + command.positionalArguments;
         if (os::URLHandoff::forwardToRunningInstance(handoff.serverName(),
                                                      os::URLHandoff::urlsInArguments(request))) {
             tell(stderr, tallyworth::programMessage(u"Tallyworth is already running; "
@@ -77,12 +81,21 @@ int main(int argc, char** argv) {
                                                     .arg(handoff.serverName())));
     }
 
-    // The one model is made before any window exists.
-    tallyworth::TallyworthApp app([&service] {
-        return tallyworth::makeLiveTimeStore(service.url ? tallyworth::makeDefaultClient(*service.url)
-                                                         : tallyworth::makeDefaultClient());
-    });
-    app.answerLaterLaunches(handoff);
-    app.openWindow();
-    return QGuiApplication::exec();
+    int exitCode = 0;
+    {
+        // The one model is made before any window exists.
+        tallyworth::TallyworthApp app([&service] {
+            return tallyworth::makeLiveTimeStore(service.url ? tallyworth::makeDefaultClient(*service.url)
+                                                             : tallyworth::makeDefaultClient());
+        });
+        app.answerLaterLaunches(handoff);
+        QObject::connect(&quitSignals, &tallyworth::QuitSignals::quitRequested, &app,
+                         &tallyworth::TallyworthApp::quit);
+        app.openWindow();
+        exitCode = QGuiApplication::exec();
+    }
+    // The model's tasks were asked to stop as it went; their wake-ups are posted events.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "os/keychain/keychaincookiestore.h"
 
+#include "os/keychain/keyringmessage.h"
 #include "os/keychain/secitem.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,8 @@ QString refusalText(OSStatus status) {
         return u"The keyring is locked and was not unlocked"_s;
     case errSecNotAvailable:
         return u"No keychain (Secret Service) is running"_s;
+    case errSecNoDefaultKeychain:
+        return u"The keychain (Secret Service) runs but has no default keyring"_s;
     default:
         return u"The keyring failed (keychain status %1)"_s.arg(status);
     }
@@ -76,11 +79,13 @@ void KeychainCookieStore::reportFailure(const char* what, OSStatus status) const
         return;
     }
     OSStatus none = errSecSuccess;
-    if (refusal_->compare_exchange_strong(none, status))
-        qCWarning(keychainLog).noquote()
-            << refusalText(status)
-                   + u": sign-in cookies will not be kept across restarts, and the keyring is not "
-                     "asked again until the app restarts."_s;
+    if (!refusal_->compare_exchange_strong(none, status))
+        return;
+    const QString message = refusalText(status)
+                            + u": sign-in cookies will not be kept across restarts, and the keyring is not "
+                              "asked again until the app restarts."_s;
+    qCWarning(keychainLog).noquote() << message;
+    KeyringMessage::shared().say(message);
 }
 
 QList<QNetworkCookie> KeychainCookieStore::loadAll() const {

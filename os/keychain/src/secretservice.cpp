@@ -34,6 +34,9 @@ struct HashTableUnref {
 struct ValueUnref {
     void operator()(SecretValue* v) const { secret_value_unref(v); }
 };
+struct ObjectUnref {
+    void operator()(gpointer o) const { g_object_unref(o); }
+};
 struct ObjectListFree {
     void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
 };
@@ -41,6 +44,8 @@ using Error = std::unique_ptr<GError, ErrorFree>;
 using HashTable = std::unique_ptr<GHashTable, HashTableUnref>;
 using Value = std::unique_ptr<SecretValue, ValueUnref>;
 using ObjectList = std::unique_ptr<GList, ObjectListFree>;
+using Service = std::unique_ptr<SecretService, ObjectUnref>;
+using Collection = std::unique_ptr<SecretCollection, ObjectUnref>;
 
 std::array<const std::optional<std::string>*, 3> valuesOf(const ItemAttributes& attributes) {
     return {&attributes.service, &attributes.account, &attributes.accessGroup};
@@ -101,6 +106,23 @@ bool hasExactly(SecretRetrievable* item, const ItemAttributes& attributes) {
     return true;
 }
 
+// A service that answers but has no collection under the alias "default" fails a store
+// there as a D-Bus error (an object that does not exist), which alone reads as no service.
+OSStatus storeFailure(const GError& error) {
+    const OSStatus status = statusOf(error);
+    if (status != errSecNotAvailable)
+        return status;
+    GError* raw = nullptr;
+    const Service service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
+    Error failed(raw);
+    if (!service)
+        return status;
+    const Collection collection(secret_collection_for_alias_sync(
+        service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+    failed.reset(raw);
+    return collection || failed ? status : errSecNoDefaultKeychain;
+}
+
 } // namespace
 
 OSStatus addItem(const ItemAttributes& attributes, const std::string& label, const std::string& secret) {
@@ -119,7 +141,7 @@ OSStatus addItem(const ItemAttributes& attributes, const std::string& label, con
                                                            label.c_str(), value.get(), nullptr, &raw);
     const Error error(raw);
     if (error)
-        return statusOf(*error);
+        return storeFailure(*error);
     return stored ? errSecSuccess : errSecInternalComponent;
 }
 

@@ -1,4 +1,5 @@
 #include "os/keychain/keychaincookiestore.h"
+#include "os/keychain/keyringmessage.h"
 #include "os/keychain/secitem.h"
 #include "os/urlloading/httpcookiestorage.h"
 #include "wxtest/async.h"
@@ -173,4 +174,22 @@ TEST_F(KeychainCookieStoreTest, AFailedUnlockPromptIsAskedOnceInARunAndTheMessag
     EXPECT_TRUE(keychainWarnings.front().startsWith(u"The keyring is locked and was not unlocked"_s))
         << keychainWarnings.front().toStdString();
     EXPECT_FALSE(keychainWarnings.front().contains(u"No keychain"_s));
+}
+
+// The message names what happened: a service that runs without a default keyring is not
+// "no keychain". It is also the app's KeyringMessage, which its windows show.
+TEST_F(KeychainCookieStoreTest, AServiceWithoutADefaultKeyringIsSaidToRunWithoutOne) {
+    ASSERT_TRUE(wxtest::deleteDefaultKeyring());
+
+    keychainWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectKeychainWarning);
+    store.saveAll({cookie("a", "1", u"a.test"_s)});
+    store.saveAll({cookie("b", "2", u"a.test"_s)});
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(keychainWarnings.size(), 1) << keychainWarnings.join(u'\n').toStdString();
+    EXPECT_TRUE(keychainWarnings.front().startsWith(u"The keychain (Secret Service) runs but has no default keyring: "_s))
+        << keychainWarnings.front().toStdString();
+    EXPECT_TRUE(keychainWarnings.front().contains(u"sign-in cookies will not be kept across restarts"_s));
+    EXPECT_EQ(os::KeyringMessage::shared().text(), keychainWarnings.front());
 }

@@ -1,4 +1,5 @@
 #include "os/keychain/keychaincookiestore.h"
+#include "os/keychain/keyringmessage.h"
 #include "os/keychain/secitem.h"
 
 #include <gtest/gtest.h>
@@ -59,4 +60,7 @@ TEST_F(NoSecretService, TheCookieStoreSaysOnceInWordsThatCookiesAreNotKept) {
     EXPECT_TRUE(warnings.front().contains(u"sign-in cookies will not be kept across restarts"_s))
         << warnings.front().toStdString();
     EXPECT_FALSE(warnings.front().contains(u"-25291"_s));
+    EXPECT_TRUE(warnings.front().startsWith(u"No keychain (Secret Service) is running: "_s))
+        << warnings.front().toStdString();
+    EXPECT_EQ(KeyringMessage::shared().text(), warnings.front()) << "what the app's windows show";
 }

@@ -13,11 +13,31 @@ const QCommandLineOption& helpOption() {
     return option;
 }
 
+// The GUI toolkit's own options (-platform offscreen, -display :1, -reverse, ...), which it
+// takes from the command line as the application object is made: known here, so that
+// everything else can be refused before a display is needed, and left out of the help.
+void addToolkitOptions(QCommandLineParser& parser) {
+    const auto hidden = [&parser](const QString& name, const QString& valueName = {}) {
+        QCommandLineOption option(name, QString(), valueName);
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    };
+    for (const QString& name : {u"platform"_s, u"platformpluginpath"_s, u"platformtheme"_s,
+                                u"plugin"_s, u"qmljsdebugger"_s, u"qwindowgeometry"_s,
+                                u"qwindowicon"_s, u"qwindowtitle"_s, u"session"_s,
+                                u"display"_s, u"geometry"_s, u"title"_s, u"icon"_s, u"name"_s})
+        hidden(name, u"value"_s);
+    hidden(u"reverse"_s);
+}
+
 void describeOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         u"Tallyworth, a time clock: clock in and out, online or offline."_s);
+    // The toolkit's options have one dash and a whole word.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(helpOption());
     addServiceURLOption(parser);
+    addToolkitOptions(parser);
 }
 
 // The parser's usage line names the executable as the application object knows it;
@@ -37,12 +57,17 @@ QString programMessage(const QString& text) {
 CommandLine readCommandLine(const QStringList& arguments, const QProcessEnvironment& environment) {
     QCommandLineParser parser;
     describeOptions(parser);
-    // A failed parse still reads the options it knows.
-    parser.parse(arguments);
+    const bool parsed = parser.parse(arguments);
     CommandLine command;
+    // Help wins over any mistake beside it.
     if (parser.isSet(helpOption())) {
         command.exitCode = 0;
         command.output = helpText(parser);
+        return command;
+    }
+    if (!parsed) {
+        command.exitCode = 2;
+        command.output = programMessage(parser.errorText());
         return command;
     }
     command.service = chooseServiceURL(parser, environment);
@@ -50,15 +75,8 @@ CommandLine readCommandLine(const QStringList& arguments, const QProcessEnvironm
         command.exitCode = 2;
         command.output = programMessage(*command.service.refusal);
     }
+    command.positionalArguments = parser.positionalArguments();
     return command;
-}
-
-RemainingArguments readRemainingArguments(const QStringList& arguments) {
-    QCommandLineParser parser;
-    describeOptions(parser);
-    if (!parser.parse(arguments))
-        return {programMessage(parser.errorText()), {}};
-    return {std::nullopt, parser.positionalArguments()};
 }
 
 } // namespace tallyworth

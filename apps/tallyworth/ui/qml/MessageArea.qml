@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wexfield.UI
+import Tallyworth.UI
 
 // A bounded place for a screen's messages (notes, errors) in a column layout. It always
 // asks for reservedHeight, takes spare height up to what its messages need, and scrolls
@@ -36,5 +38,20 @@ Flickable {
         id: column
         // Clear of the scroll bar when it shows.
         width: area.width - (area.contentHeight > area.height ? area.ScrollBar.vertical.width : 0)
+
+        // Why sign-in cookies are not kept this run, on every screen; made only once said.
+        Loader {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: column.width
+            active: KeyringNote.text !== ""
+            visible: active
+            sourceComponent: WXLabel {
+                objectName: "keyringNote"
+                symbol: "exclamationmark.triangle"
+                text: KeyringNote.text
+                textStyle: WXTextStyle.Footnote
+                color: WXColors.secondary
+            }
+        }
     }
 }

@@ -5,6 +5,8 @@
 #include "wxtest/isolateddesktop.h"
 #include "wxtest/qmlscene.h"
 
+#include "os/keychain/keyringmessage.h"
+#include "os/urlloading/httpcookiestorage.h"
 #include "os/webauth/urlhandoff.h"
 #include "wexfield/ui/wxsystemcolors.h"
 #include "wexfield/ui/wxthemeenvironment.h"
@@ -355,4 +357,42 @@ TEST(TallyworthApp, CtrlSpacePunchesOnceBeforeAndAfterTheMenuBarExists) {
     EXPECT_TRUE(fixture.store().isClockedIn());
     EXPECT_EQ(action->property("text").toString(), u"Clock Out"_s);
     EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
+}
+
+// What the keyring said once (in the log) shows in the window too, on either screen, and
+// wraps to the window's width.
+TEST(TallyworthApp, TheKeyringsMessageShowsOnTheSignInAndThePunchScreen) {
+    AppFixture fixture;
+    // The keyring of this machine has been asked (and may have refused): from here on the
+    // message is the test's own.
+    wxtest::run(os::HTTPCookieStorage::shared().keptCookiesReady());
+    os::KeyringMessage::shared().say(QString());
+    QQuickWindow* window = fixture.openWindow();
+    // The note of the screen shown now, when it is visible.
+    const auto shownNote = [window]() -> QQuickItem* {
+        auto* screen = itemIn(window, u"screen"_s)->property("item").value<QQuickItem*>();
+        auto* note = screen ? screen->findChild<QQuickItem*>(u"keyringNote"_s) : nullptr;
+        return note && note->isVisible() ? note : nullptr;
+    };
+    EXPECT_EQ(shownNote(), nullptr) << "the keyring said nothing";
+
+    const QString said = u"No keychain (Secret Service) is running: sign-in cookies will not be kept "
+                         "across restarts, and the keyring is not asked again until the app restarts."_s;
+    os::KeyringMessage::shared().say(said);
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "punch screen" : "sign-in screen");
+        if (signedIn)
+            fixture.signIn();
+        QQuickItem* note = nullptr;
+        ASSERT_TRUE(wxtest::waitUntil([&] { return (note = shownNote()) != nullptr; }));
+        EXPECT_EQ(note->property("text").toString(), said);
+        // Laid out as drawn.
+        QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
+        window->update();
+        ASSERT_TRUE(wxtest::waitUntil([&] { return drawn.count() > 0; }));
+        const QRect place = wxtest::sceneRect(note);
+        EXPECT_GE(place.left(), 0);
+        EXPECT_LE(place.right(), window->width());
+    }
+    os::KeyringMessage::shared().say(QString());
 }

@@ -2,13 +2,13 @@
 // the built-in default, and the program's answer to an address it refuses.
 #include "tallyworth/app/serviceurloption.h"
 #include "tallyworth/app/buildsettings.h"
+#include "programrun.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
 using namespace Qt::Literals::StringLiterals;
 using tallyworth::ServiceURLChoice;
+using tallyworth::testing::ProgramEnd;
 
 namespace {
 
@@ -23,30 +23,12 @@ ServiceURLChoice choose(const QStringList& arguments, const std::optional<QStrin
     return tallyworth::chooseServiceURL(parser, environment);
 }
 
-struct Started {
-    int exitCode = -1;
-    QString output; // standard output and error
-};
-
 // Without a display: what the program answers before it opens a window needs none.
-Started startProgram(const QStringList& arguments, const std::optional<QString>& variable) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& display : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
-        environment.remove(display);
-    environment.remove(QString::fromLatin1(tallyworth::serviceURLVariable));
+ProgramEnd startProgram(const QStringList& arguments, const std::optional<QString>& variable) {
+    QProcessEnvironment environment = tallyworth::testing::environmentWithoutDisplay();
     if (variable)
         environment.insert(QString::fromLatin1(tallyworth::serviceURLVariable), *variable);
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QString::fromUtf8(TALLYWORTH_PROGRAM), arguments);
-    if (!program.waitForFinished(60'000)) {
-        program.kill();
-        program.waitForFinished();
-        return {};
-    }
-    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
-            QString::fromUtf8(program.readAll())};
+    return tallyworth::testing::runProgram(arguments, environment);
 }
 
 } // namespace
@@ -122,7 +104,7 @@ TEST(ServiceURLOption, TheRefusalDoesNotRepeatTheAddress) {
 }
 
 TEST(TallyworthProgram, HelpNamesTheProgramTheOptionTheVariableAndTheDefault) {
-    const Started started = startProgram({u"--help"_s}, std::nullopt);
+    const ProgramEnd started = startProgram({u"--help"_s}, std::nullopt);
     EXPECT_EQ(started.exitCode, 0) << started.output.toStdString();
     EXPECT_TRUE(started.output.startsWith(u"Usage: tallyworth [options]\n"_s)) << started.output.toStdString();
     EXPECT_TRUE(started.output.contains(u"--service-url <URL>"_s)) << started.output.toStdString();
@@ -136,7 +118,7 @@ TEST(TallyworthProgram, ARefusedAddressEndsTheProgramWithExitCode2AndSaysWhy) {
          {std::pair{QStringList{u"--service-url"_s, u"ftp://x.example/"_s},
                     std::optional<QString>()},
           std::pair{QStringList{}, std::optional(u"localhost:8080"_s)}}) {
-        const Started started = startProgram(arguments, variable);
+        const ProgramEnd started = startProgram(arguments, variable);
         EXPECT_EQ(started.exitCode, 2) << started.output.toStdString();
         EXPECT_TRUE(started.output.startsWith(u"tallyworth: "_s)) << started.output.toStdString();
         EXPECT_TRUE(started.output.contains(u"is not an http or https URL with a host"_s))

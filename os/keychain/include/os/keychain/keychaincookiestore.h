@@ -16,8 +16,10 @@ namespace os {
 // keeps the item encrypted; nothing is written anywhere else. Keychain failures are
 // logged (without any cookie) and never thrown: a failed load gives no cookies, a failed
 // save leaves what was kept before, or nothing. Once the keyring has refused (a prompt
-// declined or failed, a locked keyring, none running), the store and its copies leave it
-// alone for the rest of the run: every further call could put a prompt before the user.
+// declined or failed, a locked keyring, none running, no default keyring), the store and
+// its copies leave it alone for the rest of the run: every further call could put a
+// prompt before the user. That refusal is said once, in words, in the log and as the
+// KeyringMessage.
 class KeychainCookieStore {
 public:
     // The item of this application's shared cookie store.

@@ -15,6 +15,8 @@ inline constexpr OSStatus errSecInternalComponent = -2070;
 // No Secret Service could be reached (no session bus, or no service on it).
 inline constexpr OSStatus errSecNotAvailable = -25291;
 inline constexpr OSStatus errSecDuplicateItem = -25299;
+// The service runs but has no default keyring (collection) to add an item to.
+inline constexpr OSStatus errSecNoDefaultKeychain = -25307;
 inline constexpr OSStatus errSecItemNotFound = -25300;
 // The keyring is locked and could not be unlocked without asking the user.
 inline constexpr OSStatus errSecInteractionNotAllowed = -25308;

@@ -16,6 +16,10 @@ std::optional<QString> secretServiceUnavailableReason();
 // Locks every keyring of the session's Secret Service, as a screen lock does.
 bool lockSecretService();
 
+// Deletes the keyring behind the alias "default": the service runs on with none, as a
+// fresh session's gnome-keyring does before its login keyring exists.
+bool deleteDefaultKeyring();
+
 // A test that needs the private Secret Service; skips with the reason when there is none.
 class SecretServiceTest : public ::testing::Test {
 protected:

@@ -14,27 +14,21 @@ namespace tallyworth {
 inline constexpr char programName[] = "tallyworth";
 
 // What the command line asks for, read before any application object exists, so that
-// help and a refused service address need no display.
+// help and every refusal need no display.
 struct CommandLine {
-    // Set when the program ends at once: 0 after help, 2 after a refusal.
+    // Set when the program ends at once: 0 after help, 2 after a refusal (an option
+    // nobody knows, one without its value, a service address that is no http(s) URL).
     std::optional<int> exitCode;
     // The help text, or the refusal's message (with the program's prefix).
     QString output;
     ServiceURLChoice service;
-};
-
-// arguments: the program's own, program path first. Options it does not know may be
-// the GUI toolkit's own (-platform); those are left for readRemainingArguments.
-CommandLine readCommandLine(const QStringList& arguments, const QProcessEnvironment& environment);
-
-// The arguments once the GUI application has taken its own options from them.
-struct RemainingArguments {
-    // An option nobody knows, or one without its value: why, with the program's prefix.
-    std::optional<QString> refusal;
     // The arguments that are no options: a later launch hands them to the running app.
     QStringList positionalArguments;
 };
-RemainingArguments readRemainingArguments(const QStringList& arguments);
+
+// arguments: the program's own, program path first. The GUI toolkit's own options
+// (-platform NAME, ...) are known and left for the application object to take.
+CommandLine readCommandLine(const QStringList& arguments, const QProcessEnvironment& environment);
 
 // A message of the program: "tallyworth: " and the text.
 QString programMessage(const QString& text);
