@@ -58,8 +58,8 @@ Button {
         Rectangle {
             objectName: "focusRing"
             anchors.fill: parent
-            anchors.margins: -3
-            radius: parent.radius + 3
+            anchors.margins: -4
+            radius: parent.radius + 4
             color: "transparent"
             border.width: 2
             border.color: button.tint
