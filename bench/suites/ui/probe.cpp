@@ -1,5 +1,6 @@
 // Shows one window and reports on stdout, one "name value" line each:
 //   first-frame     after the window's first frame
+//   first-frame-cpu-ms  CPU time the process used up to that frame (all its threads)
 //   rss-kb          resident memory 1 s after that frame
 //   clocked-in      once the punch screen is clocked in (with --clock-in)
 //   cpu-ms          CPU time used while sitting --sit seconds afterwards (when given;
@@ -97,6 +98,7 @@ void measureAfterFirstFrame(QQuickWindow* window, std::function<void()> whenRead
     *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
         QObject::disconnect(*connection);
         report("first-frame", 1);
+        report("first-frame-cpu-ms", cpuMilliseconds());
         QTimer::singleShot(1000, window, [=] {
             report("rss-kb", double(residentKilobytes()));
             whenReady();

@@ -4,7 +4,8 @@
 // CPU time over 60 s of a signed-in, clocked-in punch screen with its clock ticking,
 // against a bare Text updated once a second. The app talks to a stand-in time service of
 // its own on a free port. Counters carry the medians of both sides and the minimum,
-// median and maximum of the per-run ratios.
+// median and maximum of the per-run ratios. The CPU time up to the first frame is given
+// beside its wall time: on a busy machine it says what the wall time cannot.
 #include "timeservice/testing/testserver.h"
 
 #include <benchmark/benchmark.h>
@@ -119,7 +120,7 @@ void setCounters(benchmark::State& state, const std::string& name, const std::ve
 }
 
 void StartupAndMemory(benchmark::State& state) {
-    std::vector<double> appMs, baseMs, appKb, baseKb;
+    std::vector<double> appMs, baseMs, appCpuMs, baseCpuMs, appKb, baseKb;
     Service::shared();
     for (auto _ : state) {
         // Alternating which goes first spreads drift in the machine's load over both.
@@ -137,10 +138,13 @@ void StartupAndMemory(benchmark::State& state) {
         state.SetIterationTime(app->firstFrameMs / 1000);
         appMs.push_back(app->firstFrameMs);
         baseMs.push_back(controls->firstFrameMs);
+        appCpuMs.push_back(app->values.value(u"first-frame-cpu-ms"_s));
+        baseCpuMs.push_back(controls->values.value(u"first-frame-cpu-ms"_s));
         appKb.push_back(app->values.value(u"rss-kb"_s));
         baseKb.push_back(controls->values.value(u"rss-kb"_s));
     }
     setCounters(state, "first_frame_ms", appMs, baseMs);
+    setCounters(state, "first_frame_cpu_ms", appCpuMs, baseCpuMs);
     setCounters(state, "rss_kb", appKb, baseKb);
 }
 BENCHMARK(StartupAndMemory)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);

@@ -52,5 +52,18 @@ Button {
         color: button.down ? Qt.darker(button.tint, 1.15) : button.tint
         // A busy button is disabled too, but keeps its fill so that the spinner reads.
         opacity: button.enabled || button.busy ? 1.0 : 0.45
+
+        // The focus mark, when the keyboard brought the focus: a ring in the tint, a gap
+        // away from the fill, so that it reads on the fill's own colour too.
+        Rectangle {
+            objectName: "focusRing"
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: parent.radius + 4
+            color: "transparent"
+            border.width: 2
+            border.color: button.tint
+            visible: button.visualFocus
+        }
     }
 }

@@ -9,6 +9,8 @@ ColumnLayout {
     id: form
 
     required property TimeStore store
+    // Return or Enter in the task field.
+    signal taskAccepted()
 
     spacing: 8
 
@@ -50,11 +52,27 @@ ColumnLayout {
         }
     }
     TextField {
+        id: taskField
         objectName: "taskField"
         Layout.fillWidth: true
         placeholderText: qsTr("Task (required)")
+        // The time service takes no longer task.
+        maximumLength: 500
         text: form.store.task
         onTextEdited: form.store.task = text
+        // Return or Enter.
+        onAccepted: form.taskAccepted()
         Accessible.name: placeholderText
+        Accessible.description: limitNote.text
+    }
+    WXText {
+        id: limitNote
+        objectName: "taskLimitNote"
+        Layout.fillWidth: true
+        visible: taskField.length >= taskField.maximumLength
+        text: visible ? qsTr("A task has at most %1 characters.").arg(taskField.maximumLength) : ""
+        textStyle: WXTextStyle.Caption
+        color: WXColors.secondary
+        horizontalAlignment: Text.AlignHCenter
     }
 }

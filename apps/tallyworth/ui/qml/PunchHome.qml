@@ -24,6 +24,11 @@ Page {
         id: punchScreen
         store: page.store
     }
+    PunchNotes {
+        id: punchNotes
+        store: page.store
+        screen: punchScreen
+    }
 
     header: ToolBar {
         RowLayout {
@@ -61,6 +66,8 @@ Page {
             Layout.fillWidth: true
             Layout.maximumWidth: 420
             store: page.store
+            // As the punch button would be pressed.
+            onTaskAccepted: if (page.command.enabled) page.command.trigger()
         }
         // Made only while shown.
         Loader {
@@ -68,6 +75,8 @@ Page {
             active: page.store.isClockedIn && page.store.openPunch.valid
             visible: active
             Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            Layout.maximumWidth: 420
             sourceComponent: OpenPunchBlock {
                 store: page.store
                 screen: punchScreen
@@ -97,27 +106,11 @@ Page {
         }
         // Two lines of notes are kept; more scroll unless the window has room to spare.
         MessageArea {
-            id: messages
             objectName: "messageArea"
             reservedHeight: 64
             spacing: 16
-
-            PunchNotes {
-                Layout.fillWidth: true
-                store: page.store
-                screen: punchScreen
-                availableWidth: messages.messageWidth
-            }
-            WXText {
-                objectName: "errorText"
-                Layout.fillWidth: true
-                visible: page.store.lastError !== undefined
-                text: visible ? page.store.lastError : ""
-                textStyle: WXTextStyle.Callout
-                color: WXColors.red
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-            }
+            notes: punchNotes.list
+            error: page.store.lastError
         }
 
         // Takes the rest of the height.

@@ -90,17 +90,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 360
             reservedHeight: 64
-
-            WXText {
-                objectName: "errorText"
-                Layout.fillWidth: true
-                visible: view.store !== null && view.store.lastError !== undefined
-                text: visible ? view.store.lastError : ""
-                textStyle: WXTextStyle.Callout
-                color: WXColors.red
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-            }
+            error: form.errorText
         }
     }
 }

@@ -59,8 +59,13 @@ ApplicationWindow {
     }
     // Loaded by address, so that the menus' types are not even compiled before the first
     // frame.
-    onFirstFrameShownChanged: menus.setSource(Qt.resolvedUrl("TallyworthMenuBar.qml"),
-                                              { window: window, command: punchCommand })
+    onFirstFrameShownChanged: {
+        menus.setSource(Qt.resolvedUrl("TallyworthMenuBar.qml"), { window: window, command: punchCommand })
+        // The frame's size is known once the window is shown.
+        WindowPlacement.keepInside(window)
+    }
+    // Inside the screen's available area, whatever the window manager would choose.
+    Component.onCompleted: WindowPlacement.placeNew(window)
 
     PunchHomeView {
         id: home

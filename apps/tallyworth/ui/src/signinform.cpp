@@ -1,17 +1,26 @@
 #include "tallyworth/ui/signinform.h"
 
+#include "tallyworth/model/errortext.h"
+
+#include <QCoreApplication>
+
 namespace tallyworth::ui {
 
 SignInForm::SignInForm(QObject* parent) : QObject(parent) {}
 
 void SignInForm::setStore(TimeStore* store) {
     const bool replaced = link_.reset(store, [this](TimeStore& model) {
-        return QList{connect(&model, &TimeStore::isBusyChanged, this, &SignInForm::changed)};
+        QList connections{connect(&model, &TimeStore::isBusyChanged, this, &SignInForm::changed)};
+        for (auto signal : {&TimeStore::lastErrorChanged, &TimeStore::networkStateChanged,
+                            &TimeStore::serviceReachableChanged})
+            connections.append(connect(&model, signal, this, &SignInForm::errorTextChanged));
+        return connections;
     });
     if (!replaced)
         return;
     Q_EMIT storeChanged();
     Q_EMIT changed();
+    Q_EMIT errorTextChanged();
 }
 
 void SignInForm::setEmail(const QString& email) {
@@ -32,10 +41,21 @@ bool SignInForm::canSubmit() const {
     return !email_.isEmpty() && !password_.isEmpty() && store() && !store()->isBusy();
 }
 
+QVariant SignInForm::errorText() const {
+    if (!store() || !store()->lastError())
+        return {};
+    const QString& text = *store()->lastError();
+    // The model names every failure to reach the service "offline"; the screen knows
+    // whether the network was there.
+    if (store()->isOnline() && !store()->serviceReachable() && text == failureKindText(wx::WXError::offline()))
+        return QCoreApplication::translate("SignInView", "The time service cannot be reached. Try again later.");
+    return text;
+}
+
 void SignInForm::submit() {
     if (email_.isEmpty() || password_.isEmpty() || !store())
         return;
-    store()->startSignIn(email_, password_);
+    store()->startSignIn(email_.trimmed(), password_);
 }
 
 } // namespace tallyworth::ui

@@ -114,6 +114,29 @@ TEST(TallyworthApp, NewWindowOpensAnotherWindowOnTheSameModelWithItsOwnStartupCh
         ASSERT_TRUE(wxtest::waitUntil([&] { return itemIn(window, u"signInView"_s) != nullptr; }));
 }
 
+TEST(TallyworthApp, NewWindowsOpenInsideTheScreensAvailableArea) {
+    AppFixture fixture;
+    fixture.signIn();
+    QQuickWindow* first = fixture.openWindow();
+    const QRect available = first->screen()->availableGeometry();
+    ASSERT_LT(available.height(), 640 + 200) << "the area is smaller than a few cascaded windows";
+    for (int opened = 2; opened <= 4; ++opened) {
+        QQuickWindow* opener = fixture.app->windows().back();
+        // Its menu bar comes after its first frame.
+        ASSERT_TRUE(wxtest::waitUntil([&] { return opener->findChild<QObject*>(u"newWindowAction"_s) != nullptr; }));
+        opener->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(opener));
+        QMetaObject::invokeMethod(opener->findChild<QObject*>(u"newWindowAction"_s), "trigger");
+        ASSERT_EQ(fixture.app->windows().size(), opened);
+        QQuickWindow* window = fixture.app->windows().back();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(available.contains(window->frameGeometry())) << "window " << opened;
+        EXPECT_NE(window->frameGeometry().topLeft(), opener->frameGeometry().topLeft()) << "not on its opener";
+        EXPECT_GE(window->height(), window->minimumHeight());
+    }
+    EXPECT_TRUE(available.contains(first->frameGeometry()));
+}
+
 TEST(TallyworthApp, ClosingAWindowDestroysItAndCancelsItsPendingCheck) {
     AppFixture fixture;
     fixture.signIn();
@@ -368,10 +391,9 @@ TEST(TallyworthApp, TheKeyringsMessageShowsOnTheSignInAndThePunchScreen) {
     wxtest::run(os::HTTPCookieStorage::shared().keptCookiesReady());
     os::KeyringMessage::shared().say(QString());
     QQuickWindow* window = fixture.openWindow();
-    // The note of the screen shown now, when it is visible.
+    // The keyring note shown now, on whichever screen.
     const auto shownNote = [window]() -> QQuickItem* {
-        auto* screen = itemIn(window, u"screen"_s)->property("item").value<QQuickItem*>();
-        auto* note = screen ? screen->findChild<QQuickItem*>(u"keyringNote"_s) : nullptr;
+        auto* note = findItem(window, u"keyringNote"_s);
         return note && note->isVisible() ? note : nullptr;
     };
     EXPECT_EQ(shownNote(), nullptr) << "the keyring said nothing";

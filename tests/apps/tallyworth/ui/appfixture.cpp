@@ -109,8 +109,27 @@ void AppFixture::waitUntilIdle() {
     ASSERT_TRUE(wxtest::waitUntil([this] { return !store().isBusy(); }));
 }
 
+namespace {
+
+QQuickItem* findInTree(QQuickItem* item, const QString& objectName) {
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findInTree(child, objectName))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+QQuickItem* findItem(QQuickWindow* window, const QString& objectName) {
+    if (auto* item = window->findChild<QQuickItem*>(objectName))
+        return item;
+    return findInTree(window->contentItem(), objectName);
+}
+
 QQuickItem* itemIn(QQuickWindow* window, const QString& objectName) {
-    auto* item = window->findChild<QQuickItem*>(objectName);
+    QQuickItem* item = findItem(window, objectName);
     EXPECT_NE(item, nullptr) << "no item named " << objectName.toStdString();
     return item;
 }

@@ -47,7 +47,10 @@ public:
     void waitUntilIdle();
 };
 
-// The item of a window with that objectName.
+// The item of a window with that objectName, or null. Items that a Repeater makes are
+// found through the item tree: they are no QObject children of the window.
+QQuickItem* findItem(QQuickWindow* window, const QString& objectName);
+// The same, failing the test when there is none.
 QQuickItem* itemIn(QQuickWindow* window, const QString& objectName);
 
 } // namespace tallyworth::testing

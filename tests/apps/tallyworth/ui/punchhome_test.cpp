@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,11 +41,13 @@ protected:
             [&] { return fixture.requestsTo(u"api/attendance/today"_s) >= 1 + windows; }));
     }
 
-    QQuickItem* item(const QString& name) {
-        return window->findChild<QQuickItem*>(name);
-    }
+    QQuickItem* item(const QString& name) { return tallyworth::testing::findItem(window, name); }
     QString text(const QString& name) { return item(name)->property("text").toString(); }
-    bool shown(const QString& name) { return item(name)->isVisible(); }
+    // A note is made only while it is listed.
+    bool shown(const QString& name) {
+        QQuickItem* found = item(name);
+        return found && found->isVisible();
+    }
     // Picks the project at that place in the model's list (the picker's entry after "Select
     // project") and types a task, as the user would.
     void fillInForm(int project, const QString& task) {
@@ -484,4 +487,205 @@ TEST(PunchScreenAtStart, ACachedUserWithTheServiceDownSeesOfflineNotSynced) {
     EXPECT_TRUE(fixture.store().isReady()) << "the cached user keeps working";
     EXPECT_EQ(itemIn(window, u"syncBadge"_s)->property("syncState").toString(), u"offline"_s);
     EXPECT_TRUE(itemIn(window, u"unreachableNote"_s)->isVisible());
+}
+
+namespace {
+
+// "Clock in" the user with that task, through the model's form and the punch button.
+void clockInWith(AppFixture& fixture, QQuickItem* button, const QString& task) {
+    fixture.store().setSelectedProjectID(fixture.store().projects().front().id);
+    fixture.store().setTask(task);
+    wxtest::click(button);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().openPunch().has_value(); }));
+    fixture.waitUntilIdle();
+}
+
+QString taskOfLength(qsizetype length) {
+    QString task;
+    for (int word = 0; task.size() < length; ++word)
+        task += u"step%1 "_s.arg(word);
+    return task.left(length);
+}
+
+// Collects what Qt warns about while it lives.
+class Warnings {
+public:
+    Warnings() {
+        all().clear();
+        previous_ = qInstallMessageHandler(&collect);
+    }
+    ~Warnings() { qInstallMessageHandler(previous_); }
+    static QStringList& all() {
+        static QStringList warnings;
+        return warnings;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            all().append(message);
+    }
+    QtMessageHandler previous_;
+};
+
+} // namespace
+
+TEST_F(PunchScreen, ALongTaskWrapsInAFewLinesAndEverythingStaysInTheWindow) {
+    const QString taskOf69 = u"Prepare slides for the quarterly review meeting with the finance team"_s;
+    ASSERT_EQ(taskOf69.size(), 69);
+    struct Case {
+        QString task;
+        bool elided;
+    };
+    const Case cases[] = {{taskOf69, false}, {taskOfLength(400), true}};
+    for (const Case& c : cases) {
+        clockInWith(fixture, item(u"punchButton"_s), c.task);
+        auto* task = item(u"openPunchTask"_s);
+        ASSERT_NE(task, nullptr);
+        for (const int width : {360, 800}) {
+            wxtest::resizeWidth(window, width);
+            EXPECT_EQ(minimumSize().width(), 360) << "at " << width;
+            EXPECT_LE(task->property("lineCount").toInt(), 3) << "at " << width;
+            EXPECT_EQ(task->property("truncated").toBool(), c.elided) << "at " << width;
+            for (const QString& name : {u"workedClock"_s, u"shiftText"_s, u"syncBadge"_s, u"openPunchTask"_s,
+                                        u"openPunchSince"_s, u"punchButton"_s, u"summary"_s, u"signOutButton"_s}) {
+                const QRect area = wxtest::sceneRect(item(name));
+                EXPECT_TRUE(QRect(0, 0, window->width(), window->height()).contains(area))
+                    << name.toStdString() << " at " << width;
+            }
+            EXPECT_LE(minimumSize().height(), window->height());
+        }
+        EXPECT_EQ(wxtest::accessibleText(task), c.task) << "the whole task is read out";
+        wxtest::screenshot(window, u"punch-long-task-%1"_s.arg(c.task.size()));
+
+        // The whole task shows in a tool tip when the pointer rests on an elided one.
+        QTest::mouseMove(window, wxtest::sceneRect(task).center());
+        if (c.elided) {
+            QObject* tip = nullptr;
+            EXPECT_TRUE(wxtest::waitUntil([&] {
+                // The tool tip that attached ToolTip properties show is the engine's one.
+                for (QObject* object : qmlEngine(task)->findChildren<QObject*>())
+                    if (object->inherits("QQuickToolTip") && object->property("visible").toBool())
+                        tip = object;
+                return tip != nullptr;
+            }));
+            EXPECT_EQ(tip ? tip->property("text").toString() : QString(), c.task);
+        }
+        wxtest::run(fixture.store().clockOut());
+        fixture.waitUntilIdle();
+    }
+}
+
+TEST_F(PunchScreen, TheTaskFieldTakesAtMostTheServicesFiveHundredCharactersAndSaysSo) {
+    auto* field = item(u"taskField"_s);
+    EXPECT_FALSE(shown(u"taskLimitNote"_s));
+    fixture.store().setTask(taskOfLength(498));
+    field->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_End);
+    wxtest::typeText(window, u"abcd"_s);
+    EXPECT_EQ(field->property("length").toInt(), 500);
+    EXPECT_EQ(fixture.store().task().size(), 500) << "the model holds what the field took";
+    EXPECT_TRUE(fixture.store().task().endsWith(u"ab"_s));
+    ASSERT_TRUE(shown(u"taskLimitNote"_s));
+    EXPECT_TRUE(text(u"taskLimitNote"_s).contains(u"500"_s));
+    expectInside(u"taskLimitNote"_s);
+
+    QTest::keyClick(window, Qt::Key_Backspace);
+    EXPECT_FALSE(shown(u"taskLimitNote"_s));
+}
+
+// Two punches the service refused on replay: the count of refused punches and the model's
+// error about them, one under the other, laid out without a polish loop.
+TEST_F(PunchScreen, ARefusalAndTheRefusedCountAreReadableOneUnderTheOther) {
+    Warnings warnings;
+    fixture.goOffline();
+    fillInForm(0, u"Site visit"_s);
+    punchAndWait();
+    punchAndWait();
+    ASSERT_EQ(fixture.store().queuedCount(), 2);
+    fixture.server.start();
+    const QByteArray refusal = R"({"error":"No longer open."})";
+    fixture.server.planFault(PlannedFault::answer(u"api/attendance/punch-batch"_s, 422, refusal, 2));
+    fixture.network->yield(wx::NetworkState::online(false, false));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().refusedCount() == 2; }));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return shown(u"refusedNote"_s) && shown(u"errorText"_s); }));
+    fixture.waitUntilIdle();
+
+    for (const int width : {800, 360}) {
+        wxtest::resizeWidth(window, width);
+        // The items of the area's column: its messages.
+        auto* content = item(u"messageArea"_s)->property("contentItem").value<QQuickItem*>();
+        QList<QQuickItem*> messages;
+        for (QQuickItem* message : content->childItems().constFirst()->childItems())
+            if (!message->objectName().isEmpty() && message->isVisible())
+                messages.append(message);
+        ASSERT_GE(messages.size(), 2) << "at " << width;
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            const QRect area = wxtest::sceneRect(messages[i]);
+            EXPECT_GT(area.height(), 0) << messages[i]->objectName().toStdString();
+            for (qsizetype j = i + 1; j < messages.size(); ++j)
+                EXPECT_FALSE(area.intersects(wxtest::sceneRect(messages[j])))
+                    << messages[i]->objectName().toStdString() << " and " << messages[j]->objectName().toStdString()
+                    << " at " << width;
+        }
+        EXPECT_GT(wxtest::sceneRect(item(u"errorText"_s)).top(), wxtest::sceneRect(item(u"refusedNote"_s)).bottom())
+            << "the error under the note";
+    }
+    EXPECT_TRUE(text(u"errorText"_s).startsWith(u"2 queued punch"_s));
+    wxtest::screenshot(window, u"punch-refused-and-error"_s);
+    EXPECT_TRUE(Warnings::all().filter(u"Polish loop"_s).isEmpty()) << Warnings::all().join(u'\n').toStdString();
+}
+
+TEST_F(PunchScreen, EveryControlTabReachesShowsAFocusMark) {
+    // Tab around the window's focus chain, one screenshot with each control focused.
+    QList<QQuickItem*> reached;
+    QList<QImage> shots;
+    for (int step = 0; step < 12; ++step) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem* focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        if (reached.contains(focused))
+            break;
+        reached.append(focused);
+        shots.append(wxtest::screenshot(window, u"punch-focus-%1"_s.arg(step)));
+    }
+    ASSERT_TRUE(reached.contains(item(u"punchButton"_s))) << "Tab reaches the punch button";
+    ASSERT_GE(reached.size(), 2);
+    // A control looks different with the focus than once the focus has moved on.
+    for (qsizetype i = 0; i < reached.size(); ++i) {
+        const QImage& focused = shots[i];
+        const QImage& after = shots[(i + 1) % shots.size()];
+        const QRect around = wxtest::sceneRect(reached[i]).adjusted(-4, -4, 4, 4).intersected(focused.rect());
+        bool differs = false;
+        for (int y = around.top(); y <= around.bottom() && !differs; ++y)
+            for (int x = around.left(); x <= around.right() && !differs; ++x)
+                differs = focused.pixel(x, y) != after.pixel(x, y);
+        EXPECT_TRUE(differs) << "no focus mark on " << reached[i]->metaObject()->className() << " "
+                             << reached[i]->objectName().toStdString();
+    }
+}
+
+TEST_F(PunchScreen, ReturnOrEnterInTheTaskFieldClocksIn) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        fillInForm(0, u"Standup"_s);
+        const auto before = fixture.requestsTo(u"api/attendance/clock-in"_s);
+        QTest::keyClick(window, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isClockedIn(); })) << "key " << key;
+        fixture.waitUntilIdle();
+        EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), before + 1) << "key " << key;
+        wxtest::run(fixture.store().clockOut());
+        fixture.waitUntilIdle();
+        fixture.store().setTask({});
+    }
+}
+
+TEST_F(PunchScreen, ReturnInTheTaskFieldDoesNothingWhileAPunchRuns) {
+    fillInForm(0, u"Standup"_s);
+    fixture.server.planFault(PlannedFault::delay(u"api/attendance/clock-in"_s, 800));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isBusy(); }));
+    QTest::keyClick(window, Qt::Key_Return);
+    fixture.waitUntilIdle();
+    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
+    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-out"_s), 0);
 }

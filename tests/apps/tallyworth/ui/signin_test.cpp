@@ -62,7 +62,7 @@ TEST_F(SignInScreen, ReturnInThePasswordFieldSignsInAndReturnInTheEmailFieldDoes
     EXPECT_NE(itemIn(window, u"punchHome"_s), nullptr) << "the punch screen replaces sign-in";
 }
 
-TEST_F(SignInScreen, ABlankEmailIsSentAsTypedAndTheServiceErrorShowsUnderTheButton) {
+TEST_F(SignInScreen, ABlankEmailIsSentAndTheServiceErrorShowsUnderTheButton) {
     type(u"emailField"_s, u" "_s);
     type(u"passwordField"_s, u"wrong"_s);
     const QRect buttonBefore = wxtest::sceneRect(item(u"signInButton"_s));
@@ -160,4 +160,41 @@ TEST(SignInScreenAtStart, AnErrorPresentBeforeTheScreenShowsFromTheStart) {
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->property("text").toString(), u"Disk store unavailable: read-only file system"_s);
     EXPECT_GT(wxtest::sceneRect(error).top(), wxtest::sceneRect(itemIn(window, u"signInButton"_s)).bottom());
+}
+
+TEST_F(SignInScreen, AnEmailTypedWithBlanksAroundItSignsIn) {
+    type(u"emailField"_s, u"  "_s + fixture.user().email + u" "_s);
+    type(u"passwordField"_s, fixture.user().password);
+    wxtest::click(item(u"signInButton"_s));
+    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isReady(); }))
+        << fixture.store().lastError().value_or(QString()).toStdString();
+    fixture.waitUntilIdle();
+}
+
+// The model calls every failure to reach the service "offline"; the screen tells a device
+// without a network from a service that does not answer.
+TEST_F(SignInScreen, WithTheServiceDownItSaysSoAndOfflineOnlyWithoutANetwork) {
+    struct Case {
+        const char* what;
+        bool networkUp;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"service down", true, u"The time service cannot be reached. Try again later."_s},
+        {"no network", false, u"You're offline."_s},
+    };
+    fixture.server.stop();
+    for (const Case& c : cases) {
+        fixture.network->yield(c.networkUp ? wx::NetworkState::online(false, false) : wx::NetworkState::offline());
+        ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isOnline() == c.networkUp; })) << c.what;
+        item(u"emailField"_s)->setProperty("text", fixture.user().email);
+        item(u"passwordField"_s)->setProperty("text", fixture.user().password);
+        wxtest::click(item(u"signInButton"_s));
+        ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().lastError().has_value(); })) << c.what;
+        fixture.waitUntilIdle();
+        auto* error = item(u"errorText"_s);
+        EXPECT_TRUE(error->isVisible()) << c.what;
+        EXPECT_EQ(error->property("text").toString(), c.shown) << c.what;
+        fixture.store().setLastError(std::nullopt);
+    }
 }

@@ -5,13 +5,15 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace tallyworth::ui {
 
-// The sign-in screen's own state: the typed e-mail and password, and the rule for
-// sending them. Texts count as filled in when they have any character (blanks too) and
-// reach the model exactly as typed.
+// The sign-in screen's own state: the typed e-mail and password, the rule for sending
+// them, and the error text it shows. Texts count as filled in when they have any
+// character (blanks too); the password reaches the model exactly as typed, the e-mail
+// without the blanks around it.
 class SignInForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,6 +22,9 @@ class SignInForm : public QObject {
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY changed)
     // Both texts filled in and no sign-in running: the Sign In button's enabled state.
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY changed)
+    // The model's error text, undefined for none. A sign-in that did not reach the service
+    // while the network is up says so, not that the device is offline.
+    Q_PROPERTY(QVariant errorText READ errorText NOTIFY errorTextChanged)
 
 public:
     explicit SignInForm(QObject* parent = nullptr);
@@ -31,6 +36,7 @@ public:
     QString password() const { return password_; }
     void setPassword(const QString& password);
     bool canSubmit() const;
+    QVariant errorText() const;
 
     // Starts a sign-in with both texts unless one is empty. Does not look at the busy
     // flag: Return in the password field may start a second sign-in.
@@ -39,6 +45,7 @@ public:
 Q_SIGNALS:
     void storeChanged();
     void changed();
+    void errorTextChanged();
 
 private:
     StoreLink link_;
