@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <stop_token>
 
@@ -61,14 +62,19 @@ public:
     // Tells the service, then forgets the user, the cached profile and the service's
     // cookies whatever it answered.
     QCoro::Task<void> signOut();
-    // The service refused the session while it was in use: the user signs in again.
-    void end() { setReady(false); }
+    // Whatever the exchange, the one test of whether the service refused the session: then
+    // the user and the cached profile are forgotten and ended() is told, when the session
+    // that sent it is still the one signed in. True when failure is such a refusal.
+    bool endIfRefused(const SessionTicket& sender, const std::exception_ptr& failure);
 
 Q_SIGNALS:
     void readyChanged();
     void userChanged();
+    // The service refused the session in use: the user must sign in again.
+    void ended();
 
 private:
+    void forget();
     void setReady(bool ready);
     void setUser(std::optional<TimeUser> user);
     void deleteServiceCookies();

@@ -225,6 +225,7 @@ private:
     QVariant lastErrorValue() const;
 
     void connectParts();
+    void leaveSession();
     void restoreOpenPunch();
     void refreshQueuedCount();
     void confirmQueuedPunches();
