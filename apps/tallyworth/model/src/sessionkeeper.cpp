@@ -30,10 +30,15 @@ bool sentToHost(const os::HTTPCookie& cookie, const QString& host) {
 
 SessionTicket::SessionTicket(const SessionKeeper& keeper)
     : keeper_(&keeper)
-    , owner_(keeper.owner()) {}
+    , owner_(keeper.owner())
+    , signIn_(keeper.signInCount()) {}
 
 bool SessionTicket::stillCurrent() const {
     return keeper_ && keeper_->owner() == owner_ && (!owner_ || keeper_->isReady());
+}
+
+bool SessionTicket::stillTheSameSignIn() const {
+    return stillCurrent() && keeper_->signInCount() == signIn_;
 }
 
 SessionKeeper::SessionKeeper(ServiceLink& link, os::UserDefaults& profileStore, QObject* parent)
@@ -53,6 +58,7 @@ void SessionKeeper::restore() {
     if (!user)
         return;
     setUser(std::move(user));
+    ++signIns_;
     setReady(true);
 }
 
@@ -81,6 +87,7 @@ QCoro::Task<wx::Completion> SessionKeeper::signIn(QString email, QString passwor
         co_return wx::Completion{answer.error};
     setUser(answer.value->user);
     profileStore_.set(caches::encodeProfile(answer.value->user), caches::profileKey);
+    ++signIns_;
     setReady(true);
     co_return wx::Completion{};
 }
@@ -99,8 +106,9 @@ QCoro::Task<void> SessionKeeper::signOut() {
 bool SessionKeeper::endIfRefused(const SessionTicket& sender, const std::exception_ptr& failure) {
     if (!sessionRefused(failure))
         return false;
-    // An answer to a session that has ended already (signed out, or refused before).
-    if (!sender.owner() || !sender.stillCurrent())
+    // An answer to a session that has ended already (signed out, refused before, or
+    // replaced by a new sign-in of the same person).
+    if (!sender.owner() || !sender.stillTheSameSignIn())
         return true;
     forget();
     Q_EMIT ended();

@@ -86,6 +86,13 @@ TEST_F(SessionKeeperTest, ARefusalEndsOnlyTheSessionThatSentIt) {
     EXPECT_TRUE(keeper_.endIfRefused(ann, std::make_exception_ptr(wx::WXError::unauthorized())));
     EXPECT_TRUE(keeper_.isReady());
     EXPECT_EQ(keeper_.owner(), u"bob@x.test"_s);
+
+    // Ann is back in a new session: a refusal of a request her old one sent leaves it.
+    cacheProfile(u"ann@x.test"_s);
+    keeper_.restore();
+    ASSERT_TRUE(ann.stillCurrent());
+    EXPECT_TRUE(keeper_.endIfRefused(ann, refusal()));
+    EXPECT_TRUE(keeper_.isReady());
     EXPECT_EQ(ended.count(), 1);
 }
 

@@ -30,11 +30,15 @@ public:
     explicit SessionTicket(const SessionKeeper& keeper);
 
     bool stillCurrent() const;
+    // Still current, and no sign-in came since: the session is the very one it was
+    // taken in, not a later one of the same person.
+    bool stillTheSameSignIn() const;
     const std::optional<QString>& owner() const { return owner_; }
 
 private:
     QPointer<const SessionKeeper> keeper_;
     std::optional<QString> owner_;
+    quint64 signIn_ = 0;
 };
 
 // Who is signed in, and whether their session is ready.
@@ -51,6 +55,8 @@ public:
     // The signed-in user as the owner of queued punches: the e-mail, case-folded.
     std::optional<QString> owner() const;
     SessionTicket ticket() const { return SessionTicket(*this); }
+    // Counts the sessions begun (a cached user restored, a sign-in).
+    quint64 signInCount() const { return signIns_; }
 
     // The user cached by an earlier run works until the service says otherwise.
     void restore();
@@ -83,6 +89,7 @@ private:
     os::UserDefaults& profileStore_;
     bool ready_ = false;
     std::optional<TimeUser> user_;
+    quint64 signIns_ = 0;
 };
 
 } // namespace tallyworth
