@@ -134,10 +134,8 @@ QCoro::Task<void> PunchDesk::settleUnanswered(PressedPunch pressed, PunchEvent s
     queue(sent, session.owner());
     clearPunchInFlight();
     // The session is gone: the punch waits for its owner's next sign-in.
-    if (sameSession && sessionRefused(today.error)) {
-        parts_.session.end();
+    if (parts_.session.endIfRefused(session, today.error))
         co_return;
-    }
     if (today.value)
         parts_.replay.request(); // the service answers again: the punch goes out at once
     else

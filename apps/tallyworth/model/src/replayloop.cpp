@@ -27,7 +27,7 @@ constexpr int maxReplayAttempts = 1;
 } // namespace
 
 ReplayLoop::ReplayLoop(const wx::DatabaseManager& database, const PunchQueue& queue,
-                       QueueView& view, const SessionKeeper& session, ServiceLink& link,
+                       QueueView& view, SessionKeeper& session, ServiceLink& link,
                        ReadToday readToday, QObject* parent)
     : QObject(parent)
     , outbox_(database)
@@ -42,10 +42,15 @@ ReplayLoop::ReplayLoop(const wx::DatabaseManager& database, const PunchQueue& qu
     auto mayBeSent = [self](const wx::PendingMutation&) {
         return self && self->sending_ && self->sending_->stillCurrent();
     };
+    auto noteExchange = [self](const std::exception_ptr& failure) {
+        if (self)
+            self->lastExchange_ = failure;
+    };
     engine_ = wx::SyncEngine::create(
         outbox_,
         std::make_shared<SessionBoundExecutor>(
-            std::make_shared<TimeMutationExecutor>(link_.sharedClient()), std::move(mayBeSent)),
+            std::make_shared<TimeMutationExecutor>(link_.sharedClient(), std::move(noteExchange)),
+            std::move(mayBeSent)),
         maxReplayAttempts);
     observeOutcomes(this, engine_->outcomeStream(), stop_.get_token());
 }
@@ -119,6 +124,7 @@ QCoro::Task<bool> ReplayLoop::pass() {
     // the state until the service confirms it, also after a restart.
     view_.keepLastWaiting(*owner);
     sending_ = session;
+    lastExchange_.reset();
     // Only the signed-in user's punches are planned; what it throws (the replay stopped
     // short) is read from the outbox afterwards.
     // Named first: GCC 12 mishandles temporaries inside a co_await expression.
@@ -129,8 +135,14 @@ QCoro::Task<bool> ReplayLoop::pass() {
     const wx::Completion replay = co_await wx::attempt(std::move(replayAll));
     if (!self)
         co_return false;
-    link_.noteExchange(replay.error);
     sending_.reset();
+    // Read from the service's own answer, not from how the replay stopped: a punch held
+    // back by an answer without a verdict says nothing of the network. The session the
+    // service refused ends here, its punches kept for its owner's next sign-in.
+    if (lastExchange_) {
+        link_.noteExchange(*lastExchange_);
+        session_.endIfRefused(session, *lastExchange_);
+    }
     if (!session.stillCurrent())
         co_return false;
     Q_EMIT queueChanged();

@@ -16,8 +16,13 @@ std::optional<bool> serviceAnswered(const std::exception_ptr& error) {
     using E = wx::WXError;
     if (wxError->is<E::Http>() || wxError->is<E::Unauthorized>())
         return true;
-    if (wxError->is<E::Offline>() || wxError->is<E::Transport>() || wxError->is<E::Decoding>() ||
-        wxError->is<E::RetriesExhausted>())
+    // A gateway's statuses say that the service behind it could not be reached; the
+    // service's own error and its rate limit say that it was.
+    if (const auto* exhausted = wxError->as<E::RetriesExhausted>()) {
+        const std::optional<std::int64_t> status = exhausted->lastStatus;
+        return status && *status != 502 && *status != 503 && *status != 504;
+    }
+    if (wxError->is<E::Offline>() || wxError->is<E::Transport>() || wxError->is<E::Decoding>())
         return false;
     return std::nullopt;
 }

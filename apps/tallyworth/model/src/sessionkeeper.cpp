@@ -12,12 +12,33 @@
 
 namespace tallyworth {
 
+namespace {
+
+// The domain rule of cookies: a host-only cookie goes to its own host, a domain cookie
+// (leading dot) to that domain and the hosts under it.
+bool sentToHost(const os::HTTPCookie& cookie, const QString& host) {
+    QString domain = cookie.domain();
+    if (domain.startsWith(u'.'))
+        domain.remove(0, 1);
+    if (domain.isEmpty() || host.isEmpty())
+        return false;
+    return host.compare(domain, Qt::CaseInsensitive) == 0 ||
+           host.endsWith(u'.' + domain, Qt::CaseInsensitive);
+}
+
+} // namespace
+
 SessionTicket::SessionTicket(const SessionKeeper& keeper)
     : keeper_(&keeper)
-    , owner_(keeper.owner()) {}
+    , owner_(keeper.owner())
+    , signIn_(keeper.signInCount()) {}
 
 bool SessionTicket::stillCurrent() const {
     return keeper_ && keeper_->owner() == owner_ && (!owner_ || keeper_->isReady());
+}
+
+bool SessionTicket::stillTheSameSignIn() const {
+    return stillCurrent() && keeper_->signInCount() == signIn_;
 }
 
 SessionKeeper::SessionKeeper(ServiceLink& link, os::UserDefaults& profileStore, QObject* parent)
@@ -37,6 +58,7 @@ void SessionKeeper::restore() {
     if (!user)
         return;
     setUser(std::move(user));
+    ++signIns_;
     setReady(true);
 }
 
@@ -44,6 +66,7 @@ QCoro::Task<bool> SessionKeeper::check(std::stop_token stop) {
     if (!user_)
         co_return false;
     const QPointer<SessionKeeper> self(this);
+    const SessionTicket sender = ticket();
     wx::Outcome<MeResponse> answer = co_await link_.ask(MeRequest{}, stop);
     if (!self)
         co_return false;
@@ -52,7 +75,8 @@ QCoro::Task<bool> SessionKeeper::check(std::stop_token stop) {
         setReady(true);
         co_return true;
     }
-    setReady(!sessionRefused(answer.error));
+    if (!endIfRefused(sender, answer.error))
+        setReady(true);
     co_return false;
 }
 
@@ -63,6 +87,7 @@ QCoro::Task<wx::Completion> SessionKeeper::signIn(QString email, QString passwor
         co_return wx::Completion{answer.error};
     setUser(answer.value->user);
     profileStore_.set(caches::encodeProfile(answer.value->user), caches::profileKey);
+    ++signIns_;
     setReady(true);
     co_return wx::Completion{};
 }
@@ -74,10 +99,26 @@ QCoro::Task<void> SessionKeeper::signOut() {
     co_await link_.ask(LogoutRequest{});
     if (!self)
         co_return;
+    forget();
+    deleteServiceCookies();
+}
+
+bool SessionKeeper::endIfRefused(const SessionTicket& sender, const std::exception_ptr& failure) {
+    if (!sessionRefused(failure))
+        return false;
+    // An answer to a session that has ended already (signed out, refused before, or
+    // replaced by a new sign-in of the same person).
+    if (!sender.owner() || !sender.stillTheSameSignIn())
+        return true;
+    forget();
+    Q_EMIT ended();
+    return true;
+}
+
+void SessionKeeper::forget() {
     setUser(std::nullopt);
     setReady(false);
     profileStore_.removeObject(caches::profileKey);
-    deleteServiceCookies();
 }
 
 void SessionKeeper::setReady(bool ready) {
@@ -94,12 +135,17 @@ void SessionKeeper::setUser(std::optional<TimeUser> user) {
         Q_EMIT userChanged();
 }
 
+// The suite's cookies, and every cookie that goes to the service at the address the app
+// reaches it by (a build setting, or one given at start), whatever its path. Deleting
+// them also deletes them where the store keeps them between runs.
 void SessionKeeper::deleteServiceCookies() {
     os::HTTPCookieStorage& storage = os::HTTPCookieStorage::shared();
     const auto cookies = storage.cookies();
     const QString webDomain = QString::fromUtf8(wx::buildsettings::webDomain);
+    const QString serviceHost = link_.client().identity().baseURL.host();
     for (const auto& cookie : cookies) {
-        if (cookie.domain().contains(webDomain, Qt::CaseSensitive))
+        if (cookie.domain().contains(webDomain, Qt::CaseSensitive) ||
+            sentToHost(cookie, serviceHost))
             storage.deleteCookie(cookie);
     }
 }

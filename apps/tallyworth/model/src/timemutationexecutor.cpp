@@ -17,11 +17,13 @@ namespace tallyworth {
 namespace {
 
 // Anything that is not the service's verdict on the punch: it was not refused, so the
-// replay stops and the punch waits, its attempts untouched.
-[[noreturn]] void deferBecause(const PunchEvent& event, const QString& cause) {
+// replay stops and the punch waits, its attempts untouched. Offline only when the service
+// was not reached: an answer without a verdict says nothing about the network.
+[[noreturn]] void deferBecause(const PunchEvent& event, const QString& cause,
+                               bool reached = true) {
     static const wx::Logger log = wx::WXLog::logger(u"outbox"_s);
     log.info(u"Punch "_s + event.eventId + u" stays queued: "_s + cause);
-    throw wx::WXError::offline();
+    throw reached ? wx::WXError::notNow() : wx::WXError::offline();
 }
 
 [[noreturn]] void reject(const QString& reason) {
@@ -43,7 +45,7 @@ namespace {
     } catch (const wx::WXError& error) {
         if (error.is<wx::WXError::BadRequest>())
             throw;
-        deferBecause(event, error.description());
+        deferBecause(event, error.description(), serviceAnswered(failure).value_or(true));
     } catch (const wx::CancellationError&) {
         deferBecause(event, u"cancelled"_s);
     } catch (...) {
@@ -67,8 +69,10 @@ void takeVerdict(const PunchEvent& event, const BatchResponse& answer) {
 
 } // namespace
 
-TimeMutationExecutor::TimeMutationExecutor(std::shared_ptr<wx::HTTPClient> client)
-    : client_(std::move(client)) {}
+TimeMutationExecutor::TimeMutationExecutor(std::shared_ptr<wx::HTTPClient> client,
+                                           ExchangeObserver observeExchange)
+    : client_(std::move(client))
+    , observeExchange_(std::move(observeExchange)) {}
 
 QCoro::Task<void> TimeMutationExecutor::execute(wx::PendingMutation mutation) {
     if (mutation.entity != u"punch"_s || !mutation.payload)
@@ -78,11 +82,16 @@ QCoro::Task<void> TimeMutationExecutor::execute(wx::PendingMutation mutation) {
     // Not a temporary in the awaited expression: GCC cannot keep its list's initializer.
     PunchBatchRequest request(QList<PunchEvent>{event});
     BatchResponse answer;
+    std::exception_ptr failure;
     try {
         answer = co_await client_->send(std::move(request));
     } catch (...) {
-        judgeFailure(event, std::current_exception());
+        failure = std::current_exception();
     }
+    if (observeExchange_)
+        observeExchange_(failure);
+    if (failure)
+        judgeFailure(event, failure);
     takeVerdict(event, answer);
 }
 

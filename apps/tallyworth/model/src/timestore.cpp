@@ -81,6 +81,11 @@ void TimeStore::connectParts() {
     connect(&link_, &ServiceLink::reachableChanged, this, &TimeStore::serviceReachableChanged);
     connect(&session_, &SessionKeeper::readyChanged, this, &TimeStore::phaseChanged);
     connect(&session_, &SessionKeeper::userChanged, this, &TimeStore::userChanged);
+    // Whichever exchange met the refusal: the same end, and one sentence for it.
+    connect(&session_, &SessionKeeper::ended, this, [this] {
+        leaveSession();
+        setLastError(failureKindText(wx::WXError::unauthorized()));
+    });
     connect(&catalog_, &ProjectCatalog::projectsChanged, this, &TimeStore::projectsChanged);
     connect(&catalog_, &ProjectCatalog::selectedProjectIDChanged, this,
             &TimeStore::selectedProjectIDChanged);
@@ -294,12 +299,17 @@ QCoro::Task<void> TimeStore::signOut() {
     co_await session_.signOut();
     if (!self)
         co_return;
+    leaveSession();
+    // The punch screen's last error is no concern of the sign-in screen.
+    setLastError(std::nullopt);
+}
+
+// What the punch screen showed of the session goes with it. The punches stay queued for
+// their owner, out of sight of whoever signs in next.
+void TimeStore::leaveSession() {
     setOpenPunch(std::nullopt);
     queueView_.forget();
     catalog_.clear();
-    // The punch screen's last error is no concern of the sign-in screen.
-    setLastError(std::nullopt);
-    // The punches stay queued for their owner, out of sight of whoever signs in next.
     refreshQueuedCount();
     replay_.resetRetry();
 }
@@ -360,9 +370,14 @@ QCoro::Task<void> TimeStore::punch(PunchDesk::PressedPunch pressed) {
 
 QCoro::Task<void> TimeStore::refreshProjects() {
     const QPointer<TimeStore> self(this);
+    const SessionTicket session = session_.ticket();
     wx::Outcome<ProjectsResponse> answer = co_await link_.ask(ProjectsRequest{});
-    if (self && answer.value)
+    if (!self)
+        co_return;
+    if (answer.value)
         catalog_.take(std::move(answer.value->projects));
+    else
+        session_.endIfRefused(session, answer.error);
 }
 
 QCoro::Task<void> TimeStore::refreshToday() {
@@ -386,9 +401,7 @@ QCoro::Task<bool> TimeStore::loadToday() {
     const std::optional<wx::WXError> error = wx::wxErrorOf(answer.error);
     if (error && error->is<wx::WXError::Offline>())
         co_return false;
-    if (error && error->is<wx::WXError::Unauthorized>())
-        session_.end();
-    else
+    if (!session_.endIfRefused(session, answer.error))
         setLastError(textualDescription(answer.error));
     co_return false;
 }

@@ -95,9 +95,10 @@ TEST_F(Executor, TakesOnlyTheResultNamingItsEvent) {
         {"its own rejection after another's success",
          R"([{"event_id":"x","status":"applied"},{"event_id":"%own","status":"rejected","error":"Too late."}])",
          WXError::http(400, R"({"error":"Too late."})")},
-        {"only another event's success", R"([{"event_id":"x","status":"applied"}])", WXError::offline()},
-        {"its own, with an unknown status", R"([{"event_id":"%own","status":"Applied"}])", WXError::offline()},
-        {"no result at all", R"([])", WXError::offline()},
+        // The service answered, without a verdict on the punch: held back, not offline.
+        {"only another event's success", R"([{"event_id":"x","status":"applied"}])", WXError::notNow()},
+        {"its own, with an unknown status", R"([{"event_id":"%own","status":"Applied"}])", WXError::notNow()},
+        {"no result at all", R"([])", WXError::notNow()},
     };
     for (const Case& c : cases) {
         const wx::PendingMutation entry = queuedEntry(clockInNow(project));

@@ -136,10 +136,10 @@ TEST_F(Observation, TodaysFailuresAreShownUnlessTheNetworkIsGone) {
     wxtest::run(model().refreshToday());
     EXPECT_EQ(model().lastError(), u"earlier"_s);
     server.start();
-    // Without a session the service answers 401, which is shown and keeps the phase.
+    server.planFault(PlannedFault::answer(u"api/attendance/today"_s, 404, "<html>Not Found</html>"));
     wxtest::run(model().refreshToday());
     ASSERT_TRUE(model().lastError());
-    EXPECT_TRUE(model().lastError()->startsWith(u"http(status: 401"_s))
+    EXPECT_TRUE(model().lastError()->startsWith(u"http(status: 404"_s))
         << model().lastError()->toStdString();
 }
 

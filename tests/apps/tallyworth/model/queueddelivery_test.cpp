@@ -1,7 +1,8 @@
 // Replaying queued punches through the real sync engine, executor and client, with the
 // outbox in an SQLite file, against the stand-in service's planned faults. Only the
 // service's verdict on a punch fails it; every other failure stops the replay and leaves
-// the punch pending with its attempts untouched, to be sent by a later replay.
+// the punch pending with its attempts untouched, to be sent by a later replay. The replay
+// stops as offline only when the service was not reached.
 #include "queuedpunch.h"
 #include "servicelog.h"
 #include "testclient.h"
@@ -82,10 +83,12 @@ protected:
         project = wxtest::run(client->send(tallyworth::ProjectsRequest{})).projects.first().id;
     }
 
-    // Replays the outbox once: whether the replay stopped (it throws WXError::offline
-    // then) and what it reported for the one queued punch.
+    // Replays the outbox once: whether the replay stopped, with which error (offline when
+    // the service was not reached, notNow when it answered without a verdict), and what
+    // it reported for the one queued punch.
     struct Replay {
-        bool stopped = false;
+        std::optional<WXError> stoppedBy;
+        bool stopped() const { return stoppedBy.has_value(); }
         Seen seen = Seen::nothing;
     };
     Replay replay() {
@@ -94,8 +97,7 @@ protected:
         try {
             wxtest::run(engine->replayAll());
         } catch (const WXError& error) {
-            EXPECT_EQ(error, WXError::offline());
-            result.stopped = true;
+            result.stoppedBy = error;
         }
         // Every outcome is broadcast before the replay returns: it waits in the stream.
         if (const std::optional<ReplayOutcome> outcome =
@@ -133,6 +135,8 @@ PlannedFault answer(int status, QByteArray body, QList<QPair<QByteArray, QByteAr
 TEST_F(QueuedDelivery, OnlyTheServicesVerdictFailsAPunch) {
     const Row pending{PendingMutation::State::pending, 0};
     const Row failed{PendingMutation::State::failed, 1};
+    const WXError unreached = WXError::offline();
+    const WXError noVerdict = WXError::notNow();
     PlannedFault silent = PlannedFault::delay(batchPath, 3000);
     silent.action = PlannedFault::Action::answer; // and then not applied
     PlannedFault redirectLoop = answer(302, {}, {{"Location", "/api/attendance/punch-batch"}}, 100);
@@ -142,45 +146,58 @@ TEST_F(QueuedDelivery, OnlyTheServicesVerdictFailsAPunch) {
         std::optional<PlannedFault> fault;
         std::optional<std::int64_t> projectId; // the punch's project, when not the user's own
         Row row;
+        // How the replay stops when the punch is held back.
+        std::optional<WXError> heldBy;
     };
     const QList<Case> cases = {
         {"a captive portal's page with 200",
          answer(200, "<html><body>Accept the terms</body></html>", {{"Content-Type", "text/html"}}),
          {},
-         pending},
-        {"an empty 200", answer(200, {}), {}, pending},
-        {"a cut JSON body", answer(200, R"({"results":[{"event_id":")"), {}, pending},
-        {"bytes that are not HTTP", PlannedFault::garbage(batchPath, 10), {}, pending},
-        {"a burst of 503", answer(503, R"({"error":"busy"})", {{"Retry-After", "0"}}), {}, pending},
-        {"429 after every retry", answer(429, {}, {{"Retry-After", "0"}}), {}, pending},
+         pending,
+         unreached},
+        {"an empty 200", answer(200, {}), {}, pending, unreached},
+        {"a cut JSON body", answer(200, R"({"results":[{"event_id":")"), {}, pending, unreached},
+        {"bytes that are not HTTP", PlannedFault::garbage(batchPath, 10), {}, pending, unreached},
+        {"a burst of 503", answer(503, R"({"error":"busy"})", {{"Retry-After", "0"}}), {}, pending,
+         unreached},
+        {"429 after every retry", answer(429, {}, {{"Retry-After", "0"}}), {}, pending, noVerdict},
         {"500 with the service's error body",
          answer(500, R"({"error":"Internal error."})"),
          {},
-         pending},
-        {"a redirect loop", redirectLoop, {}, pending},
+         pending,
+         noVerdict},
+        {"a redirect loop", redirectLoop, {}, pending, noVerdict},
         {"a redirect of the POST",
          // Qt may follow it within the origin when the body was not yet all sent: every
          // answer redirects, so the chain ends at the redirect limit either way.
          answer(307, {}, {{"Location", "/api/attendance/punch-batch"}}, 100),
          {},
-         pending},
-        {"a lost session", answer(401, R"({"error":"Not signed in."})"), {}, pending},
-        {"a proxy's refusal page", answer(403, "<html>Forbidden by policy</html>"), {}, pending},
+         pending,
+         noVerdict},
+        {"a lost session", answer(401, R"({"error":"Not signed in."})"), {}, pending, noVerdict},
+        {"a page that is not the service's", answer(404, "<html>Not Found</html>"), {}, pending,
+         noVerdict},
+        {"a proxy's refusal page", answer(403, "<html>Forbidden by policy</html>"), {}, pending,
+         noVerdict},
         {"an answer for another event",
          answer(200, R"({"results":[{"event_id":"another","status":"applied","punch_id":1}]})"),
          {},
-         pending},
-        {"a connection dropped unanswered", PlannedFault::drop(batchPath, 10), {}, pending},
-        {"an answer later than the time-out", silent, {}, pending},
-        {"the service's rejection of the punch", std::nullopt, 987654, failed},
+         pending,
+         noVerdict},
+        {"a connection dropped unanswered", PlannedFault::drop(batchPath, 10), {}, pending,
+         unreached},
+        {"an answer later than the time-out", silent, {}, pending, unreached},
+        {"the service's rejection of the punch", std::nullopt, 987654, failed, std::nullopt},
         {"the service's 4xx refusal of the batch",
          answer(422, R"({"error":"The Idempotency-Key was already used for another request."})"),
          {},
-         failed},
+         failed,
+         std::nullopt},
         {"the service's 400 refusal",
          answer(400, R"({"error":"\"punches\" must be an array."})"),
          {},
-         failed},
+         failed,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +212,8 @@ TEST_F(QueuedDelivery, OnlyTheServicesVerdictFailsAPunch) {
 
         const bool verdict = c.row == failed;
         EXPECT_EQ(rowOf(entry), c.row);
-        EXPECT_EQ(result.stopped, !verdict);
+        EXPECT_EQ(result.stoppedBy, c.heldBy);
+        EXPECT_EQ(result.stopped(), !verdict);
         EXPECT_EQ(result.seen, verdict ? Seen::rejected : Seen::deferred);
         if (c.fault && c.fault->action == PlannedFault::Action::drop) {
             EXPECT_EQ(modeltest::countRequests(server, batchPath), 1)
@@ -214,14 +232,14 @@ TEST_F(QueuedDelivery, ACaptivePortalNeverUsesUpAPunchsAttempts) {
     outbox.enqueue(entry);
     for (int round = 0; round < 7; ++round) {
         const Replay result = replay();
-        EXPECT_TRUE(result.stopped);
+        EXPECT_EQ(result.stoppedBy, WXError::offline());
         EXPECT_EQ(result.seen, Seen::deferred);
     }
     EXPECT_EQ(rowOf(entry), (Row{PendingMutation::State::pending, 0}));
 
     server.clearFaults(); // the real service is reachable again
     const Replay result = replay();
-    EXPECT_FALSE(result.stopped);
+    EXPECT_FALSE(result.stopped());
     EXPECT_EQ(result.seen, Seen::applied);
     EXPECT_EQ(rowOf(entry), std::nullopt);
     EXPECT_EQ(modeltest::appliedEventIds(server), QStringList{entry.entityID});

@@ -38,7 +38,12 @@ const Case cases[] = {
     {"TransportFailure", std::make_exception_ptr(WXError::transport(u"Non-HTTP response"_s)),
      false},
     {"NotTheServicesJSON", std::make_exception_ptr(WXError::decoding(u"not JSON"_s)), false},
-    {"RetriesExhausted", std::make_exception_ptr(WXError::retriesExhausted(503)), false},
+    // A gateway's status after every retry: the service behind it was not reached.
+    {"RetriesExhaustedAtAGateway", std::make_exception_ptr(WXError::retriesExhausted(503)), false},
+    {"RetriesExhaustedOnTheServicesOwnError",
+     std::make_exception_ptr(WXError::retriesExhausted(500)), true},
+    {"RetriesExhaustedOnTheServicesRateLimit",
+     std::make_exception_ptr(WXError::retriesExhausted(429)), true},
     {"Cancelled", std::make_exception_ptr(WXError::cancelled()), std::nullopt},
     // Held back by the app (a sign-out): nothing was asked of the service.
     {"NotNow", std::make_exception_ptr(WXError::notNow()), std::nullopt},

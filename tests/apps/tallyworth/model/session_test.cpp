@@ -132,6 +132,10 @@ TEST_F(SignInAndOut, ASuccessfulAnswerSignsInWhateverItsOkFlag) {
     server.planFault(PlannedFault::answer(
         u"api/login"_s, 200,
         R"({"ok":false,"user":{"email":"ann@x.test","name":"Ann","org":"Q","role":"member","is_manager":false}})"));
+    // That answer gave no session: the service would refuse the refreshes after it.
+    server.planFault(PlannedFault::answer(u"api/projects"_s, 200, R"({"projects":[]})"));
+    server.planFault(PlannedFault::answer(u"api/attendance/today"_s, 200,
+                                          R"({"punch":null,"day_minutes":0,"sessions":0,"late":false})"));
     TimeStore& model = world.open();
     wxtest::run(model.signIn(u"ann@x.test"_s, u"pw"_s));
     EXPECT_EQ(model.phase(), TimeStore::Phase::ready);
@@ -163,23 +167,25 @@ TEST_F(SignInAndOut, StartUpCheckConfirmsTheCachedUserAndRefreshes) {
     EXPECT_EQ(model.lastError(), std::nullopt);
 }
 
+// The session has ended: the cached user no longer opens the punch screen, at this start
+// or the next.
 TEST_F(SignInAndOut, StartUpCheckReturnsToSignInOnlyWhenTheServiceRefusesTheSession) {
     signIn(world.open());
-    const std::optional<QByteArray> profile = world.defaults().data(tallyworth::caches::profileKey);
     modeltest::clearSharedCookies(); // the session is gone: "api/me" answers 401
     TimeStore& model = world.open();
-    const std::optional<tallyworth::TimeUser> cachedUser = model.user();
+    ASSERT_EQ(model.phase(), TimeStore::Phase::ready);
     server.clearRequests();
 
     wxtest::run(model.bootstrap());
     EXPECT_EQ(model.phase(), TimeStore::Phase::signedOut);
-    EXPECT_EQ(model.user(), cachedUser);
-    EXPECT_EQ(world.defaults().data(tallyworth::caches::profileKey), profile);
-    EXPECT_EQ(model.lastError(), std::nullopt);
+    EXPECT_EQ(model.user(), std::nullopt);
+    EXPECT_EQ(world.defaults().data(tallyworth::caches::profileKey), std::nullopt);
+    EXPECT_EQ(model.lastError(), u"Session expired \u2014 please sign in again."_s);
 
-    // Every further window checks again.
+    // A further window has no one to check.
     wxtest::run(model.bootstrap());
-    EXPECT_EQ(requestPaths(server), (QStringList{u"api/me"_s, u"api/me"_s}));
+    EXPECT_EQ(requestPaths(server), (QStringList{u"api/me"_s}));
+    EXPECT_EQ(world.open().phase(), TimeStore::Phase::signedOut);
 }
 
 TEST_F(SignInAndOut, StartUpCheckKeepsTheCachedUserOnAnyOtherFailure) {

@@ -6,12 +6,14 @@
 #include "tallyworth/model/sessionkeeper.h"
 
 #include "os/userdefaults/userdefaults.h"
+#include "wexfield/core/wxerror.h"
 
 #include <wxtest/async.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,6 +29,10 @@ protected:
         defaults_.set(tallyworth::caches::encodeProfile({email, u"Ann"_s, u"Org"_s, u"staff"_s,
                                                           false}),
                       tallyworth::caches::profileKey);
+    }
+
+    static std::exception_ptr refusal() {
+        return std::make_exception_ptr(wx::WXError::http(401, QByteArray(R"({"error":"Not signed in."})")));
     }
 
     QTemporaryDir folder_;
@@ -51,8 +57,43 @@ TEST_F(SessionKeeperTest, ATicketHoldsOnlyWhileTheSamePersonOrStillNoOneIsSigned
 
     const SessionTicket ann = keeper_.ticket();
     EXPECT_TRUE(ann.stillCurrent());
-    keeper_.end(); // the service refused the session: same person, but no longer ready
+    keeper_.endIfRefused(ann, refusal()); // the service refused the session
     EXPECT_FALSE(ann.stillCurrent());
+}
+
+// One rule on every path: a 401 or the kit's unauthorized ends the session that sent the
+// request, once; an answer to a session that has ended already ends nothing else.
+TEST_F(SessionKeeperTest, ARefusalEndsOnlyTheSessionThatSentIt) {
+    QSignalSpy ended(&keeper_, &SessionKeeper::ended);
+    cacheProfile(u"ann@x.test"_s);
+    keeper_.restore();
+    const SessionTicket ann = keeper_.ticket();
+    EXPECT_FALSE(keeper_.endIfRefused(ann, std::make_exception_ptr(wx::WXError::offline())));
+    EXPECT_FALSE(keeper_.endIfRefused(ann, std::make_exception_ptr(wx::WXError::http(403, {}))));
+    EXPECT_FALSE(keeper_.endIfRefused(ann, nullptr));
+    EXPECT_TRUE(keeper_.isReady());
+    EXPECT_EQ(ended.count(), 0);
+
+    EXPECT_TRUE(keeper_.endIfRefused(ann, refusal()));
+    EXPECT_FALSE(keeper_.isReady());
+    EXPECT_EQ(keeper_.user(), std::nullopt);
+    EXPECT_EQ(defaults_.data(tallyworth::caches::profileKey), std::nullopt);
+    EXPECT_EQ(ended.count(), 1);
+
+    // Bob signed in since: a late refusal of Ann's session leaves his alone.
+    cacheProfile(u"bob@x.test"_s);
+    keeper_.restore();
+    EXPECT_TRUE(keeper_.endIfRefused(ann, std::make_exception_ptr(wx::WXError::unauthorized())));
+    EXPECT_TRUE(keeper_.isReady());
+    EXPECT_EQ(keeper_.owner(), u"bob@x.test"_s);
+
+    // Ann is back in a new session: a refusal of a request her old one sent leaves it.
+    cacheProfile(u"ann@x.test"_s);
+    keeper_.restore();
+    ASSERT_TRUE(ann.stillCurrent());
+    EXPECT_TRUE(keeper_.endIfRefused(ann, refusal()));
+    EXPECT_TRUE(keeper_.isReady());
+    EXPECT_EQ(ended.count(), 1);
 }
 
 TEST_F(SessionKeeperTest, SigningOutForgetsTheUserAndTheProfileEvenWithoutTheService) {

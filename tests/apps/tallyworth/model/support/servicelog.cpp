@@ -33,6 +33,11 @@ void clearSharedCookies() {
         storage.deleteCookie(cookie);
 }
 
+void forgetServiceSessions(const timeservice::testing::TestServer& server) {
+    SQLite::Database db(server.databasePath().toStdString(), SQLite::OPEN_READWRITE, 5000);
+    db.exec("DELETE FROM session");
+}
+
 QStringList appliedEventIds(const timeservice::testing::TestServer& server) {
     SQLite::Database db(server.databasePath().toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement query(db, "SELECT event_id FROM applied_event ORDER BY rowid");

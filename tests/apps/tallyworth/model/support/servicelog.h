@@ -43,4 +43,8 @@ bool haveOverlaps(const QList<WorkSession>& sessions);
 // Forgets every cookie of the shared cookie store.
 void clearSharedCookies();
 
+// The service forgets every session it gave (they expired, or were signed out elsewhere):
+// its next answer to any of them is 401. Works whether it runs or not.
+void forgetServiceSessions(const timeservice::testing::TestServer& server);
+
 } // namespace modeltest

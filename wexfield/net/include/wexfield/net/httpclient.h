@@ -44,6 +44,9 @@ public:
     // at once when a stop is requested on token.
     static QCoro::Task<void> defaultSleeper(double seconds, std::stop_token token);
 
+    // Whom it speaks for and to: the service's base URL among it.
+    const AppIdentity& identity() const { return identity_; }
+
     // Set once, on the main thread, before the calls it should see; null stops it.
     void observeAnswers(AnswerObserver observer) { answerObserver_ = std::move(observer); }
 

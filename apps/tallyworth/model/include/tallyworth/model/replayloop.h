@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,7 +41,7 @@ public:
     using ReadToday = std::function<QCoro::Task<bool>()>;
 
     ReplayLoop(const wx::DatabaseManager& database, const PunchQueue& queue, QueueView& view,
-               const SessionKeeper& session, ServiceLink& link, ReadToday readToday,
+               SessionKeeper& session, ServiceLink& link, ReadToday readToday,
                QObject* parent = nullptr);
     ~ReplayLoop() override;
 
@@ -88,7 +89,7 @@ private:
     wx::Outbox outbox_;
     const PunchQueue& queue_;
     QueueView& view_;
-    const SessionKeeper& session_;
+    SessionKeeper& session_;
     ServiceLink& link_;
     ReadToday readToday_;
     std::shared_ptr<wx::SyncEngine> engine_;
@@ -97,6 +98,9 @@ private:
     bool wanted_ = false;
     // The session whose punches the running pass sends.
     std::optional<SessionTicket> sending_;
+    // How the pass's last exchange with the service ended: none while it has sent nothing,
+    // a null failure when the service answered.
+    std::optional<std::exception_ptr> lastExchange_;
     RetrySchedule retry_{[this] { request(); }};
     // Ends the outcome loop when the replay loop goes.
     std::stop_source stop_;

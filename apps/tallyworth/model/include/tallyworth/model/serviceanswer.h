@@ -10,11 +10,11 @@
 namespace tallyworth {
 
 // Whether an exchange's end says that the time service answered: true without an error
-// or with the service's own refusal (an HTTP status, an expired session); false when it
-// was not reached (no connection, a time-out, a transport failure, statuses that never
-// stopped asking for a retry) or what answered was not the service (a body that is not
-// its JSON); none for a cancelled exchange, one held back unsent (not now) or a failure
-// on this side.
+// or with the service's own refusal (an HTTP status, an expired session, its own 500 or
+// 429 after every retry); false when it was not reached (no connection, a time-out, a
+// transport failure, a gateway's 502, 503 or 504 after every retry) or what answered was
+// not the service (a body that is not its JSON); none for a cancelled exchange, one held
+// back unsent (not now) or a failure on this side.
 std::optional<bool> serviceAnswered(const std::exception_ptr& error);
 
 // Whether a failed punch request carries the service's judgement of the punch, for a

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <stop_token>
 
@@ -29,11 +30,15 @@ public:
     explicit SessionTicket(const SessionKeeper& keeper);
 
     bool stillCurrent() const;
+    // Still current, and no sign-in came since: the session is the very one it was
+    // taken in, not a later one of the same person.
+    bool stillTheSameSignIn() const;
     const std::optional<QString>& owner() const { return owner_; }
 
 private:
     QPointer<const SessionKeeper> keeper_;
     std::optional<QString> owner_;
+    quint64 signIn_ = 0;
 };
 
 // Who is signed in, and whether their session is ready.
@@ -50,6 +55,8 @@ public:
     // The signed-in user as the owner of queued punches: the e-mail, case-folded.
     std::optional<QString> owner() const;
     SessionTicket ticket() const { return SessionTicket(*this); }
+    // Counts the sessions begun (a cached user restored, a sign-in).
+    quint64 signInCount() const { return signIns_; }
 
     // The user cached by an earlier run works until the service says otherwise.
     void restore();
@@ -61,14 +68,19 @@ public:
     // Tells the service, then forgets the user, the cached profile and the service's
     // cookies whatever it answered.
     QCoro::Task<void> signOut();
-    // The service refused the session while it was in use: the user signs in again.
-    void end() { setReady(false); }
+    // Whatever the exchange, the one test of whether the service refused the session: then
+    // the user and the cached profile are forgotten and ended() is told, when the session
+    // that sent it is still the one signed in. True when failure is such a refusal.
+    bool endIfRefused(const SessionTicket& sender, const std::exception_ptr& failure);
 
 Q_SIGNALS:
     void readyChanged();
     void userChanged();
+    // The service refused the session in use: the user must sign in again.
+    void ended();
 
 private:
+    void forget();
     void setReady(bool ready);
     void setUser(std::optional<TimeUser> user);
     void deleteServiceCookies();
@@ -77,6 +89,7 @@ private:
     os::UserDefaults& profileStore_;
     bool ready_ = false;
     std::optional<TimeUser> user_;
+    quint64 signIns_ = 0;
 };
 
 } // namespace tallyworth

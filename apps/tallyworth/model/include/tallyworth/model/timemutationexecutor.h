@@ -2,6 +2,8 @@
 
 #include "wexfield/sync/mutationexecutor.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 namespace wx {
@@ -14,19 +16,25 @@ namespace tallyworth {
 // result naming the punch's event says the service has it (applied or a duplicate).
 // Only the service's verdict on the punch rejects it: that result saying "rejected"
 // (WXError::http 400 with the service's error body), or a 4xx refusal of the batch with
-// the service's own error body (thrown unchanged). Everything else (no network, time-outs,
-// 5xx and 429 after the client's retries, a lost session, an answer that is not the
-// service's JSON or has no result for the event) is not a verdict: it throws
-// WXError::offline, which stops the replay and keeps the punch pending without using up
-// an attempt.
+// the service's own error body (thrown unchanged). Everything else is no verdict and holds
+// the punch back without using up an attempt: WXError::offline when the exchange did not
+// reach the service (no network, time-outs, an answer that is not the service's JSON),
+// WXError::notNow when the service answered without judging the punch (a lost session,
+// 404, 5xx and 429 after the client's retries, no result for the event).
 class TimeMutationExecutor : public wx::MutationExecutor {
 public:
-    explicit TimeMutationExecutor(std::shared_ptr<wx::HTTPClient> client);
+    // Told how each exchange with the service ended: none when it answered, else the
+    // client's failure (whether it reached the service, whether it refused the session).
+    using ExchangeObserver = std::function<void(const std::exception_ptr& failure)>;
+
+    explicit TimeMutationExecutor(std::shared_ptr<wx::HTTPClient> client,
+                                  ExchangeObserver observeExchange = {});
 
     QCoro::Task<void> execute(wx::PendingMutation mutation) override;
 
 private:
     std::shared_ptr<wx::HTTPClient> client_;
+    ExchangeObserver observeExchange_;
 };
 
 } // namespace tallyworth

@@ -55,7 +55,9 @@ namespace tallyworth {
 // QML reads the model through the properties below and calls the start* operations,
 // which start the work on the next turn of the event loop and return at once; the
 // outcome shows only through the properties. Absent optional values read as undefined.
-//   phase              Phase (signedOut, ready); isReady is phase == ready
+//   phase              Phase (signedOut, ready); isReady is phase == ready. The service's
+//                      refusal of the session on any exchange returns it to signedOut,
+//                      and lastError says the session expired and to sign in again
 //   user               a timeUser value (TimeUserValue): valid, email, name, org, role,
 //                      isManager; valid is false when there is no user
 //   projects           the ProjectListModel: roles id, projectCode, name and status, in
@@ -225,6 +227,7 @@ private:
     QVariant lastErrorValue() const;
 
     void connectParts();
+    void leaveSession();
     void restoreOpenPunch();
     void refreshQueuedCount();
     void confirmQueuedPunches();
