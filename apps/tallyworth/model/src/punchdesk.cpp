@@ -205,14 +205,15 @@ void PunchDesk::queueLeftInFlight() {
 }
 
 void PunchDesk::queue(const PressedPunch& pressed, const std::optional<QString>& owner) {
+    const PunchEvent event = eventOf(pressed);
     try {
-        enqueue(eventOf(pressed), owner);
+        enqueue(event, owner);
     } catch (...) {
         Q_EMIT queueFailed(QCoreApplication::translate("TimeStore", "Could not queue the punch: %1")
                                .arg(textualDescription(std::current_exception())));
         return;
     }
-    Q_EMIT queued();
+    Q_EMIT queued(event);
 }
 
 void PunchDesk::enqueue(const PunchEvent& event, const std::optional<QString>& owner) const {

@@ -67,6 +67,20 @@ QueueView::Shown QueueView::read(const std::optional<QString>& owner) {
     return shown;
 }
 
+QList<PunchEvent> QueueView::waitingPunches(const std::optional<QString>& owner) const {
+    QList<PunchEvent> punches;
+    if (!owner)
+        return punches;
+    try {
+        for (const wx::PendingMutation& entry : queue_.entriesOf(*owner))
+            if (entry.state != wx::PendingMutation::State::failed && entry.payload)
+                punches.append(wx::JSONCoding::decoder().decode<PunchEvent>(*entry.payload));
+    } catch (...) {
+        modelLog().failure(u"Could not read the queued punches"_s, std::current_exception());
+    }
+    return punches;
+}
+
 bool QueueView::confirm(const std::optional<QString>& owner,
                         const std::function<bool()>& punchesDue) {
     if (!unconfirmed_ || unconfirmed_->owner != owner || punchesDue())

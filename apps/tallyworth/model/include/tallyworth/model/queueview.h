@@ -36,6 +36,9 @@ public:
     void restore(const std::optional<QString>& owner);
     // The owner's queue as it stands; none shows nothing.
     Shown read(const std::optional<QString>& owner);
+    // The owner's punches still to be sent, in the order queued: what the service's
+    // answers do not hold yet. Reads the whole queue: for an answer, never for a press.
+    QList<PunchEvent> waitingPunches(const std::optional<QString>& owner) const;
     // The service's word on the open punch (today's status, a punch's answer) takes in
     // every punch sent before it, unless punchesDue() (asked only when something is kept);
     // true when that changed what read() shows.
