@@ -10,8 +10,6 @@
 #include "wexfield/sync/reachability.h"
 
 #include <QCoro/QCoroTask>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -30,14 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int punchCount = 10'000;
 constexpr int measured = 1'000;
 
-// A base URL on which nothing listens: every request fails at once.
-QUrl unreachableURL() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(u"http://127.0.0.1:%1/"_s.arg(port));
-}
+// Port 1 on loopback: nothing listens there, so every request is refused at once.
+const QUrl unreachableURL(u"http://127.0.0.1:1/"_s);
 
 double seconds(Clock::duration elapsed) {
     return std::chrono::duration<double>(elapsed).count();
@@ -52,7 +44,7 @@ void BM_QueueingOffline(benchmark::State& state) {
                      tallyworth::caches::profileKey);
         auto client = std::make_shared<wx::HTTPClient>(
             wx::AppIdentity{u"time"_s, u"dev.tallyworth.bench"_s, u"Tallyworth"_s,
-                            unreachableURL(), u"group"_s, {}},
+                            unreachableURL, u"group"_s, {}},
             std::make_shared<wx::URLSessionTransport>(os::URLSession::shared()), nullptr,
             wx::RetryPolicy::default_());
         auto network = std::make_shared<os::ScriptedPathSource>();
