@@ -213,7 +213,7 @@ void PunchDesk::queue(const PressedPunch& pressed, const std::optional<QString>&
                                .arg(textualDescription(std::current_exception())));
         return;
     }
-    Q_EMIT queued(event);
+    Q_EMIT queued(event, owner);
 }
 
 void PunchDesk::enqueue(const PunchEvent& event, const std::optional<QString>& owner) const {

@@ -49,6 +49,18 @@ OwnedEntries ownedEntries(wx::Database& db, const QString& owner) {
             {owner}};
 }
 
+// The condition that m is the owner's, and its arguments; without the owners' table,
+// every entry is.
+QString ownerTest(wx::Database& db) {
+    return hasOwnerTable(db) ? u"EXISTS (SELECT 1 FROM \"queued_punch\" AS q WHERE "
+                               u"q.\"entryID\" = m.\"id\" AND q.\"owner\" = ?)"_s
+                             : u"TRUE"_s;
+}
+
+wx::StatementArguments ownerArguments(wx::Database& db, const QString& owner) {
+    return hasOwnerTable(db) ? wx::StatementArguments{owner} : wx::StatementArguments{};
+}
+
 // The condition on m's state for entries still to be sent, and its arguments.
 const QString waitingState = u"m.\"state\" IN (?, ?)"_s;
 wx::StatementArguments waitingStates() {
@@ -132,11 +144,13 @@ PunchQueue::Summary PunchQueue::summaryOf(const QString& owner) const {
         summary.waiting = countOf(db, owned, waitingState, waitingStates());
         summary.refused =
             countOf(db, owned, u"m.\"state\" = ?"_s, {wx::rawText(State::failed)});
-        const auto last = db.fetchRows(u"SELECT m.\"id\" FROM "_s + owned.from + u" AND "_s +
-                                           waitingState +
-                                           u" AND m.\"payload\" IS NOT NULL ORDER BY "
-                                           u"m.\"createdAt\" DESC, m.\"id\" DESC LIMIT 1"_s,
-                                       owned.arguments + waitingStates());
+        // Walked from the newest by the createdAt index: the owner's last one is near the end.
+        const auto last = db.fetchRows(
+            u"SELECT m.\"id\" FROM \"pending_mutation\" AS m INDEXED BY "
+            u"\"pending_mutation_on_createdAt\" WHERE "_s +
+                waitingState + u" AND m.\"payload\" IS NOT NULL AND "_s + ownerTest(db) +
+                u" ORDER BY m.\"createdAt\" DESC, m.\"id\" DESC LIMIT 1"_s,
+            waitingStates() + ownerArguments(db, owner));
         QString lastId;
         if (!last.isEmpty() && !last.first().isEmpty() &&
             wx::fromDatabaseValue(last.first().first(), lastId)) {

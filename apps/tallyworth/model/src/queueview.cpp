@@ -33,6 +33,7 @@ void QueueView::restore(const std::optional<QString>& owner) {
 
 QueueView::Shown QueueView::read(const std::optional<QString>& owner) {
     Shown shown;
+    shownOwner_.reset();
     if (!owner)
         return shown;
     PunchQueue::Summary summary;
@@ -55,16 +56,32 @@ QueueView::Shown QueueView::read(const std::optional<QString>& owner) {
         keepUnconfirmed(*owner, *shown.lastPunch);
     else if (unconfirmed_ && unconfirmed_->owner == *owner)
         shown.lastPunch = unconfirmed_->value;
-    // Still written for builds that read the queued clock-in from here.
+    keepQueuedOpen(shown.lastPunch);
+    shownOwner_ = owner;
+    shown_ = shown;
+    return shown;
+}
+
+QueueView::Shown QueueView::queued(const QString& owner, const PunchEvent& punch) {
+    if (shownOwner_ != owner)
+        return read(owner);
+    ++shown_.waiting;
+    shown_.lastPunch = punch;
+    keepUnconfirmed(owner, punch);
+    keepQueuedOpen(shown_.lastPunch);
+    return shown_;
+}
+
+// Still written for builds that read the queued clock-in from here.
+void QueueView::keepQueuedOpen(const std::optional<PunchEvent>& lastPunch) {
     const std::optional<QByteArray> queuedOpen =
-        shown.lastPunch && shown.lastPunch->direction == wx::rawText(wx::Punch::Direction::in)
-            ? caches::encodeQueuedOpen(*shown.lastPunch)
+        lastPunch && lastPunch->direction == wx::rawText(wx::Punch::Direction::in)
+            ? caches::encodeQueuedOpen(*lastPunch)
             : std::nullopt;
     if (queuedOpen)
         defaults_.set(*queuedOpen, caches::queuedOpenKey);
     else
         defaults_.removeObject(caches::queuedOpenKey);
-    return shown;
 }
 
 QList<PunchEvent> QueueView::waitingPunches(const std::optional<QString>& owner) const {

@@ -89,16 +89,16 @@ void TimeStore::connectParts() {
                 confirmQueuedPunches();
             });
     connect(&desk_, &PunchDesk::todayAnswered, this, &TimeStore::applyToday);
-    connect(&desk_, &PunchDesk::queued, this, [this](const PunchEvent& punch) {
-        refreshQueuedCount();
-        // Counted in the day shown when it is the signed-in user's (their last one queued).
-        if (const std::optional<PunchEvent>& last = today_.lastQueuedPunch();
-            last && last->eventId == punch.eventId) {
-            changeToday([&](TodayState& today) { today.countQueued(punch); });
-            keepDay();
-        }
-        setLastError(std::nullopt);
-    });
+    connect(&desk_, &PunchDesk::queued, this,
+            [this](const PunchEvent& punch, const std::optional<QString>& owner) {
+                setLastError(std::nullopt);
+                // Another person's punch (their session ended meanwhile) is not shown.
+                if (!owner || owner != session_.owner())
+                    return refreshQueuedCount();
+                showQueue(queueView_.queued(*owner, punch));
+                changeToday([&](TodayState& today) { today.countQueued(punch); });
+                keepDay();
+            });
     connect(&desk_, &PunchDesk::queueFailed, this, &TimeStore::setLastError);
 }
 
@@ -228,7 +228,10 @@ void TimeStore::keepDay() {
 // Only the signed-in user's punches are counted and shown; refused ones are counted apart
 // and no longer stand for an open or closed session.
 void TimeStore::refreshQueuedCount() {
-    QueueView::Shown shown = queueView_.read(session_.owner());
+    showQueue(queueView_.read(session_.owner()));
+}
+
+void TimeStore::showQueue(QueueView::Shown shown) {
     setQueuedCount(shown.waiting);
     setRefusedCount(shown.refused);
     changeToday([&](TodayState& today) { today.setLastQueuedPunch(std::move(shown.lastPunch)); });

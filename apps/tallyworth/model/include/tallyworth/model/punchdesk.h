@@ -84,8 +84,8 @@ Q_SIGNALS:
     void openPunchAnswered(const std::optional<ServerPunch>& punch);
     // Today's status read while settling a punch without an answer.
     void todayAnswered(const TodayResponse& today);
-    // A punch was queued (as it was queued); the queue's counts are read again.
-    void queued(const PunchEvent& punch);
+    // A punch was queued (as it was queued) for its owner.
+    void queued(const PunchEvent& punch, const std::optional<QString>& owner);
     // A punch could not be queued: the text says why.
     void queueFailed(const QString& text);
 

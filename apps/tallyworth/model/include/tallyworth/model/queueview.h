@@ -36,6 +36,10 @@ public:
     void restore(const std::optional<QString>& owner);
     // The owner's queue as it stands; none shows nothing.
     Shown read(const std::optional<QString>& owner);
+    // The owner's queue once they queued punch, the last of it now: from what was read
+    // before, without reading the queue again (a press must cost the same with a long
+    // queue). Read afresh when nothing was read for the owner yet.
+    Shown queued(const QString& owner, const PunchEvent& punch);
     // The owner's punches still to be sent, in the order queued: what the service's
     // answers do not hold yet. Reads the whole queue: for an answer, never for a press.
     QList<PunchEvent> waitingPunches(const std::optional<QString>& owner) const;
@@ -48,10 +52,14 @@ public:
 
 private:
     void keepUnconfirmed(const QString& owner, const PunchEvent& punch);
+    void keepQueuedOpen(const std::optional<PunchEvent>& lastPunch);
 
     const PunchQueue& queue_;
     os::UserDefaults& defaults_;
     std::optional<caches::OwnedPunch> unconfirmed_;
+    // What read() or queued() showed last, and for whom.
+    std::optional<QString> shownOwner_;
+    Shown shown_;
 };
 
 } // namespace tallyworth

@@ -232,6 +232,7 @@ private:
     void showKnownDay();
     void keepDay();
     void refreshQueuedCount();
+    void showQueue(QueueView::Shown shown);
     void confirmQueuedPunches();
 
     template <class Request>
