@@ -120,4 +120,12 @@ std::optional<OwnedPunch> decodeOwnedPunch(const QByteArray& data) {
     return decodeWire<OwnedPunch>(data);
 }
 
+std::optional<QByteArray> encodeKnownDays(const QList<KeptDay>& days) {
+    return encodeWire(days);
+}
+
+std::optional<QList<KeptDay>> decodeKnownDays(const QByteArray& data) {
+    return decodeWire<QList<KeptDay>>(data);
+}
+
 } // namespace tallyworth::caches

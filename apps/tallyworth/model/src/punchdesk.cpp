@@ -220,7 +220,7 @@ void PunchDesk::queue(const PunchEvent& event, const std::optional<QString>& own
                                .arg(textualDescription(std::current_exception())));
         return;
     }
-    Q_EMIT queued();
+    Q_EMIT queued(event, owner);
 }
 
 void PunchDesk::enqueue(const PunchEvent& event, const std::optional<QString>& owner) const {

@@ -34,6 +34,49 @@ QList<wx::PendingMutation> queuedEntries(wx::Database& db) {
     return wx::fetchAll<wx::PendingMutation>(db, {}, {wx::Column("createdAt"), wx::Column("id")});
 }
 
+// The owner's entries as a FROM clause (alias m) ending in a WHERE condition that more
+// conditions may follow with AND, and its arguments; without the owners' table, every entry.
+struct OwnedEntries {
+    QString from;
+    wx::StatementArguments arguments;
+};
+
+OwnedEntries ownedEntries(wx::Database& db, const QString& owner) {
+    if (!hasOwnerTable(db))
+        return {u"\"pending_mutation\" AS m WHERE TRUE"_s, {}};
+    return {u"\"pending_mutation\" AS m JOIN \"queued_punch\" AS q ON q.\"entryID\" = m.\"id\" "
+            u"WHERE q.\"owner\" = ?"_s,
+            {owner}};
+}
+
+// The condition that m is the owner's, and its arguments; without the owners' table,
+// every entry is.
+QString ownerTest(wx::Database& db) {
+    return hasOwnerTable(db) ? u"EXISTS (SELECT 1 FROM \"queued_punch\" AS q WHERE "
+                               u"q.\"entryID\" = m.\"id\" AND q.\"owner\" = ?)"_s
+                             : u"TRUE"_s;
+}
+
+wx::StatementArguments ownerArguments(wx::Database& db, const QString& owner) {
+    return hasOwnerTable(db) ? wx::StatementArguments{owner} : wx::StatementArguments{};
+}
+
+// The condition on m's state for entries still to be sent, and its arguments.
+const QString waitingState = u"m.\"state\" IN (?, ?)"_s;
+wx::StatementArguments waitingStates() {
+    return {wx::rawText(State::pending), wx::rawText(State::inFlight)};
+}
+
+qint64 countOf(wx::Database& db, const OwnedEntries& owned, const QString& condition,
+               const wx::StatementArguments& arguments) {
+    const auto rows = db.fetchRows(u"SELECT COUNT(*) FROM "_s + owned.from + u" AND "_s + condition,
+                                   owned.arguments + arguments);
+    qint64 count = 0;
+    if (!rows.isEmpty() && !rows.first().isEmpty())
+        wx::fromDatabaseValue(rows.first().first(), count);
+    return count;
+}
+
 // The newest createdAt in the outbox, if any.
 std::optional<wx::Date> newestCreatedAt(wx::Database& db) {
     const auto rows = db.fetchRows(u"SELECT MAX(\"createdAt\") FROM \"pending_mutation\""_s);
@@ -75,6 +118,16 @@ QList<wx::PendingMutation> PunchQueue::entriesOf(const QString& owner) const {
     });
 }
 
+bool PunchQueue::hasDue(const QString& owner) const {
+    return writer_->read([&](wx::Database& db) {
+        const OwnedEntries owned = ownedEntries(db, owner);
+        return !db.fetchRows(u"SELECT 1 FROM "_s + owned.from + u" AND "_s + waitingState +
+                                 u" LIMIT 1"_s,
+                             owned.arguments + waitingStates())
+                    .isEmpty();
+    });
+}
+
 QSet<QString> PunchQueue::dueIdsOf(const QString& owner) const {
     QSet<QString> due;
     for (const wx::PendingMutation& entry : entriesOf(owner))
@@ -83,18 +136,30 @@ QSet<QString> PunchQueue::dueIdsOf(const QString& owner) const {
     return due;
 }
 
+// Counted and found by query: a press reads this, and must not read the whole queue.
 PunchQueue::Summary PunchQueue::summaryOf(const QString& owner) const {
-    Summary summary;
-    for (wx::PendingMutation& entry : entriesOf(owner)) {
-        if (entry.state == State::failed) {
-            ++summary.refused;
-            continue;
+    return writer_->read([&](wx::Database& db) {
+        const OwnedEntries owned = ownedEntries(db, owner);
+        Summary summary;
+        summary.waiting = countOf(db, owned, waitingState, waitingStates());
+        summary.refused =
+            countOf(db, owned, u"m.\"state\" = ?"_s, {wx::rawText(State::failed)});
+        // Walked from the newest by the createdAt index: the owner's last one is near the end.
+        const auto last = db.fetchRows(
+            u"SELECT m.\"id\" FROM \"pending_mutation\" AS m INDEXED BY "
+            u"\"pending_mutation_on_createdAt\" WHERE "_s +
+                waitingState + u" AND m.\"payload\" IS NOT NULL AND "_s + ownerTest(db) +
+                u" ORDER BY m.\"createdAt\" DESC, m.\"id\" DESC LIMIT 1"_s,
+            waitingStates() + ownerArguments(db, owner));
+        QString lastId;
+        if (!last.isEmpty() && !last.first().isEmpty() &&
+            wx::fromDatabaseValue(last.first().first(), lastId)) {
+            const auto entries = wx::fetchAll<wx::PendingMutation>(db, wx::Column("id") == lastId);
+            if (!entries.isEmpty())
+                summary.lastWaiting = entries.first();
         }
-        ++summary.waiting;
-        if (entry.payload)
-            summary.lastWaiting = std::move(entry);
-    }
-    return summary;
+        return summary;
+    });
 }
 
 bool PunchQueue::holdsEvent(const QString& eventId) const {

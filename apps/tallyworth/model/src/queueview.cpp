@@ -49,6 +49,7 @@ void QueueView::restore(const std::optional<QString>& owner) {
 
 QueueView::Shown QueueView::read(const std::optional<QString>& owner) {
     Shown shown;
+    shownOwner_.reset();
     if (!owner)
         return shown;
     PunchQueue::Summary summary;
@@ -63,7 +64,32 @@ QueueView::Shown QueueView::read(const std::optional<QString>& owner) {
     if (!shown.lastPunch && unconfirmed_ && unconfirmed_->owner == *owner)
         shown.lastPunch = unconfirmed_->value;
     keepQueuedOpen(shown.lastPunch);
+    shownOwner_ = owner;
+    shown_ = shown;
     return shown;
+}
+
+QueueView::Shown QueueView::queued(const QString& owner, const PunchEvent& punch) {
+    if (shownOwner_ != owner)
+        return read(owner);
+    ++shown_.waiting;
+    shown_.lastPunch = punch;
+    keepQueuedOpen(shown_.lastPunch);
+    return shown_;
+}
+
+QList<PunchEvent> QueueView::waitingPunches(const std::optional<QString>& owner) const {
+    QList<PunchEvent> punches;
+    if (!owner)
+        return punches;
+    try {
+        for (const wx::PendingMutation& entry : queue_.entriesOf(*owner))
+            if (entry.state != wx::PendingMutation::State::failed && entry.payload)
+                punches.append(wx::JSONCoding::decoder().decode<PunchEvent>(*entry.payload));
+    } catch (...) {
+        modelLog().failure(u"Could not read the queued punches"_s, std::current_exception());
+    }
+    return punches;
 }
 
 void QueueView::keepLastWaiting(const QString& owner) {

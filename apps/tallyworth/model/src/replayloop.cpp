@@ -70,7 +70,7 @@ void ReplayLoop::recoverLeftInFlight() {
 bool ReplayLoop::hasDuePunches() const {
     const std::optional<QString> owner = session_.owner();
     try {
-        return owner && !queue_.dueIdsOf(*owner).isEmpty();
+        return owner && queue_.hasDue(*owner);
     } catch (...) {
         modelLog().failure(u"Could not read the due punches"_s, std::current_exception());
         return false;
@@ -96,9 +96,14 @@ QCoro::Task<void> ReplayLoop::run() {
     replaying_ = false;
 }
 
+void ReplayLoop::request() {
+    if (!retry_.isScheduled())
+        run();
+}
+
 void ReplayLoop::serviceAnswered() {
     if (!replaying_ && hasDuePunches())
-        request();
+        run();
 }
 
 QCoro::Task<bool> ReplayLoop::pass() {

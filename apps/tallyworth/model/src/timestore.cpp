@@ -42,7 +42,8 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     , desk_({link_, session_, replay_, punchQueue_, serviceClock_, profileStore_, database_,
              today_,
              [this](const std::optional<ServerPunch>& punch) {
-                 setOpenPunch(punch);
+                 changeToday([&](TodayState& today) { today.setOpenPunch(punch); });
+                 keepDay();
                  confirmQueuedPunches();
              },
              [this](const TodayResponse& today) { applyToday(today); }}) {
@@ -62,9 +63,9 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     connectParts();
     desk_.queueLeftInFlight();
     session_.restore();
-    restoreOpenPunch();
     catalog_.restore();
     queueView_.restore(session_.owner());
+    showKnownDay();
     refreshQueuedCount();
     // Runs for the model's whole life; it holds the model weakly and ends when it goes.
     observeNetworkStates(this, std::move(networkStates), networkStop_.get_token());
@@ -98,15 +99,17 @@ void TimeStore::connectParts() {
             "%n queued punch(es) were rejected by the server \u2014 check your timesheet.", nullptr,
             int(refused)));
     });
-    connect(&desk_, &PunchDesk::queued, this, [this] {
-        refreshQueuedCount();
-        setLastError(std::nullopt);
-    });
+    connect(&desk_, &PunchDesk::queued, this,
+            [this](const PunchEvent& punch, const std::optional<QString>& owner) {
+                setLastError(std::nullopt);
+                // Another person's punch (their session ended meanwhile) is not shown.
+                if (!owner || owner != session_.owner())
+                    return refreshQueuedCount();
+                showQueue(queueView_.queued(*owner, punch));
+                changeToday([&](TodayState& today) { today.countQueued(punch); });
+                keepDay();
+            });
     connect(&desk_, &PunchDesk::queueFailed, this, &TimeStore::setLastError);
-    // workedToday(now) is derived: announced whenever one of its inputs is.
-    for (auto input : {&TimeStore::dayMinutesChanged, &TimeStore::openPunchChanged,
-                       &TimeStore::queuedOpenEventChanged})
-        connect(this, input, this, &TimeStore::workedTodayChanged);
 }
 
 // Change notification: a value equal to the current one (by its type's own equality)
@@ -124,18 +127,6 @@ void TimeStore::setQueuedCount(qint64 count) {
 void TimeStore::setRefusedCount(qint64 count) {
     assign(refusedCount_, count, &TimeStore::refusedCountChanged);
 }
-void TimeStore::setDayMinutes(qint64 minutes) {
-    if (minutes == today_.dayMinutes())
-        return;
-    today_.setDayMinutes(minutes);
-    Q_EMIT dayMinutesChanged();
-}
-void TimeStore::setSessionCount(qint64 count) {
-    if (count == today_.sessionCount())
-        return;
-    today_.setSessionCount(count);
-    Q_EMIT sessionsChanged();
-}
 void TimeStore::setNetworkState(wx::NetworkState state) {
     assign(networkState_, std::move(state), &TimeStore::networkStateChanged);
 }
@@ -152,36 +143,24 @@ void TimeStore::setTask(const QString& task) {
     assign(task_, task, &TimeStore::taskChanged);
 }
 
-// isClockedIn is derived from these two; it is announced when its own value changes.
-// The open punch is kept for its owner, so that a restart without the service still
-// shows it (and lets them clock out).
-void TimeStore::setOpenPunch(std::optional<ServerPunch> punch) {
-    const bool wasClockedIn = isClockedIn();
-    const bool same = wx::valueEqual(today_.openPunch(), punch);
-    today_.setOpenPunch(std::move(punch));
-    if (!same)
+// Changes today's state and announces what that changed of what the screens read; the
+// derived values (isClockedIn, workedToday) are announced when their inputs change.
+template <class Change> void TimeStore::changeToday(Change change) {
+    const TodayState before = today_;
+    change(today_);
+    if (!wx::valueEqual(before.shownOpenPunch(), today_.shownOpenPunch()))
         Q_EMIT openPunchChanged();
-    if (isClockedIn() != wasClockedIn)
-        Q_EMIT isClockedInChanged();
-    if (same)
-        return;
-    const std::optional<QString> owner = session_.owner();
-    const std::optional<QByteArray> data =
-        openPunch() && owner ? caches::encodeOpenPunch({*owner, *openPunch()}) : std::nullopt;
-    if (data)
-        profileStore_.set(*data, caches::openPunchKey);
-    else
-        profileStore_.removeObject(caches::openPunchKey);
-}
-
-void TimeStore::setLastQueuedPunch(std::optional<PunchEvent> event) {
-    const bool wasClockedIn = isClockedIn();
-    const std::optional<PunchEvent> openBefore = today_.queuedOpenEvent();
-    today_.setLastQueuedPunch(std::move(event));
-    if (!wx::valueEqual(openBefore, today_.queuedOpenEvent()))
+    if (!wx::valueEqual(before.queuedOpenEvent(), today_.queuedOpenEvent()))
         Q_EMIT queuedOpenEventChanged();
-    if (isClockedIn() != wasClockedIn)
+    if (before.isClockedIn() != today_.isClockedIn())
         Q_EMIT isClockedInChanged();
+    if (before.dayMinutes() != today_.dayMinutes())
+        Q_EMIT dayMinutesChanged();
+    if (before.sessionCount() != today_.sessionCount())
+        Q_EMIT sessionsChanged();
+    if (!wx::valueEqual(before.known(), today_.known()) ||
+        !wx::valueEqual(before.lastQueuedPunch(), today_.lastQueuedPunch()))
+        Q_EMIT workedTodayChanged();
 }
 
 bool TimeStore::isOnline() const {
@@ -236,22 +215,36 @@ void TimeStore::startPunch() {
     });
 }
 
-// The open punch kept for the user signed in when the app ended; read after the profile.
-void TimeStore::restoreOpenPunch() {
-    const std::optional<QByteArray> data = profileStore_.data(caches::openPunchKey);
-    std::optional<caches::CachedOpenPunch> cached =
-        data ? caches::decodeOpenPunch(*data) : std::nullopt;
-    if (cached && cached->owner == session_.owner())
-        setOpenPunch(std::move(cached->value));
+// The signed-in user's day as kept when they were last signed in; nobody's, none. Punches
+// queued before any day was kept (by an older build) are counted from the queue.
+void TimeStore::showKnownDay() {
+    const std::optional<QString> owner = session_.owner();
+    const KnownDay kept = owner ? days_.restore(*owner).value_or(KnownDay{}) : KnownDay{};
+    const QList<PunchEvent> uncounted =
+        kept.queuedAny ? QList<PunchEvent>() : queueView_.waitingPunches(owner);
+    changeToday([&](TodayState& today) {
+        today.setKnown(kept);
+        for (const PunchEvent& punch : uncounted)
+            today.countQueued(punch);
+    });
+}
+
+// Kept for its owner after every change the service or a queued punch made.
+void TimeStore::keepDay() {
+    if (const std::optional<QString> owner = session_.owner())
+        days_.keep(*owner, today_.known());
 }
 
 // Only the signed-in user's punches are counted and shown; refused ones are counted apart
 // and no longer stand for an open or closed session.
 void TimeStore::refreshQueuedCount() {
-    QueueView::Shown shown = queueView_.read(session_.owner());
+    showQueue(queueView_.read(session_.owner()));
+}
+
+void TimeStore::showQueue(QueueView::Shown shown) {
     setQueuedCount(shown.waiting);
     setRefusedCount(shown.refused);
-    setLastQueuedPunch(std::move(shown.lastPunch));
+    changeToday([&](TodayState& today) { today.setLastQueuedPunch(std::move(shown.lastPunch)); });
 }
 
 // The service's word on the open punch takes in the punches it was sent before.
@@ -283,9 +276,10 @@ QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
         setBusy(false);
         co_return;
     }
-    // This person's punches show and go out again; those of an older build without an
-    // owner become theirs.
+    // This person's day and punches show, and the punches go out again; those of an older
+    // build without an owner become theirs.
     queueView_.restore(session_.owner());
+    showKnownDay();
     refreshQueuedCount();
     if (replay_.hasDuePunches())
         replay_.request();
@@ -304,10 +298,10 @@ QCoro::Task<void> TimeStore::signOut() {
     setLastError(std::nullopt);
 }
 
-// What the punch screen showed of the session goes with it. The punches stay queued for
-// their owner, out of sight of whoever signs in next.
+// What the punch screen showed of the session goes with it. Their day stays kept for them,
+// and the punches stay queued for their owner, out of sight of whoever signs in next.
 void TimeStore::leaveSession() {
-    setOpenPunch(std::nullopt);
+    changeToday([](TodayState& today) { today.setOpenPunch(std::nullopt); });
     queueView_.forget();
     catalog_.clear();
     refreshQueuedCount();
@@ -406,11 +400,19 @@ QCoro::Task<bool> TimeStore::loadToday() {
     co_return false;
 }
 
-void TimeStore::applyToday(TodayResponse today) {
-    std::optional<ServerPunch> punch = std::move(today.punch);
-    setOpenPunch(punch && punch->status == u"open"_s ? std::move(punch) : std::nullopt);
-    setDayMinutes(today.dayMinutes);
-    setSessionCount(today.sessions);
+// The answer holds every punch sent before it; those still to be sent count on top of it.
+void TimeStore::applyToday(TodayResponse answer) {
+    std::optional<ServerPunch> punch = std::move(answer.punch);
+    if (punch && punch->status != u"open"_s)
+        punch.reset();
+    const QList<PunchEvent> waiting =
+        replay_.hasDuePunches() ? queueView_.waitingPunches(session_.owner()) : QList<PunchEvent>();
+    changeToday([&](TodayState& today) {
+        today.takeAnswer(std::move(punch), answer.dayMinutes, answer.sessions);
+        for (const PunchEvent& each : waiting)
+            today.countQueued(each);
+    });
+    keepDay();
     confirmQueuedPunches();
 }
 

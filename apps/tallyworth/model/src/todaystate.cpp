@@ -3,33 +3,73 @@
 #include "wexfield/core/record.h"
 #include "wexfield/domain/punch.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace tallyworth {
 
+namespace {
+
+bool isClockIn(const PunchEvent& punch) {
+    return punch.direction == wx::rawText(wx::Punch::Direction::in);
+}
+
+} // namespace
+
+std::optional<ServerPunch> TodayState::shownOpenPunch() const {
+    if (!lastQueuedPunch_)
+        return day_.openPunch;
+    if (!queuedOpenEvent_)
+        return std::nullopt;
+    ServerPunch open;
+    open.clockIn = queuedOpenEvent_->at;
+    open.status = u"open"_s;
+    open.projectId = queuedOpenEvent_->projectId;
+    open.task = queuedOpenEvent_->task;
+    return open;
+}
+
+void TodayState::takeAnswer(std::optional<ServerPunch> openPunch, qint64 dayMinutes,
+                            qint64 sessions) {
+    day_ = KnownDay{};
+    day_.openPunch = std::move(openPunch);
+    day_.dayMinutes = dayMinutes;
+    day_.sessions = sessions;
+}
+
+void TodayState::countQueued(const PunchEvent& punch) {
+    const std::optional<double> since =
+        day_.queuedAny ? day_.queuedOpenSince
+        : day_.openPunch ? std::optional(day_.openPunch->clockIn)
+                         : std::nullopt;
+    day_.queuedAny = true;
+    if (isClockIn(punch)) {
+        ++day_.queuedSessions;
+        day_.queuedOpenSince = punch.at;
+        return;
+    }
+    if (since && punch.at > *since)
+        day_.queuedClosedSeconds += punch.at - *since;
+    day_.queuedOpenSince.reset();
+}
+
 void TodayState::setLastQueuedPunch(std::optional<PunchEvent> event) {
-    const bool clockIn = event && event->direction == wx::rawText(wx::Punch::Direction::in);
-    queuedOpenEvent_ = clockIn ? event : std::nullopt;
+    queuedOpenEvent_ = event && isClockIn(*event) ? event : std::nullopt;
     lastQueuedPunch_ = std::move(event);
 }
 
 bool TodayState::isClockedIn() const {
     if (lastQueuedPunch_)
         return queuedOpenEvent_.has_value();
-    return openPunch_.has_value();
+    return day_.openPunch.has_value();
 }
 
 double TodayState::workedToday(wx::Date now) const {
     // In floating point: a huge minute count must not overflow.
-    const double base = double(dayMinutes_) * 60.0;
-    std::optional<double> start;
-    if (openPunch_)
-        start = openPunch_->clockIn;
-    else if (queuedOpenEvent_)
-        start = queuedOpenEvent_->at;
-    if (!start)
+    const double base = double(day_.dayMinutes) * 60.0 + day_.queuedClosedSeconds;
+    const std::optional<ServerPunch> open = shownOpenPunch();
+    if (!open)
         return base;
-    const bool queuedOut = lastQueuedPunch_ && !queuedOpenEvent_;
-    const double end = queuedOut ? lastQueuedPunch_->at : wx::secondsSince1970(now);
-    const double elapsed = end - *start;
+    const double elapsed = wx::secondsSince1970(now) - open->clockIn;
     return elapsed >= 0 ? base + elapsed : base;
 }
 

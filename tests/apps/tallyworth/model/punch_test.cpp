@@ -200,9 +200,13 @@ TEST_F(Punching, OfflineClockInIsStampedQueuedAndCountsAsClockedIn) {
     const double after = wx::secondsSince1970(std::chrono::system_clock::now());
     EXPECT_EQ(model().lastError(), std::nullopt);
     EXPECT_FALSE(model().isBusy());
-    EXPECT_EQ(model().openPunch(), std::nullopt);
     ASSERT_TRUE(model().queuedOpenEvent());
     const PunchEvent event = *model().queuedOpenEvent();
+    // The open session shown is the queued clock-in, which has no id at the service yet.
+    ASSERT_TRUE(model().openPunch());
+    EXPECT_EQ(model().openPunch()->id, 0);
+    EXPECT_EQ(model().openPunch()->clockIn, event.at);
+    EXPECT_EQ(model().openPunch()->task, u"Docs"_s);
     EXPECT_EQ(event.direction, u"in"_s);
     EXPECT_EQ(event.projectId, model().projects().last().id);
     EXPECT_EQ(event.task, u"Docs"_s);

@@ -386,14 +386,18 @@ TEST_F(PunchIntegrity, PunchesQueuedInAnEarlierRunGoOutAtStartUp) {
 }
 
 // A new punch never overtakes queued ones: the clock-out waits behind the queued clock-in
-// even once the service is back, and reaches the service after it.
+// even once the service is back, and reaches the service after it. While the retry timer
+// waits for the service, the press leaves the replay to it.
 TEST_F(PunchIntegrity, ANewPunchWaitsBehindTheQueuedOnes) {
-    model().setRetryBackoff(1h, 1h); // only the punch itself may start the replay
+    model().setRetryBackoff(1h, 1h);
     punchOffline({true});
     server.start();
     server.clearRequests();
     wxtest::run(model().clockOut());
     EXPECT_EQ(countRequests(server, u"api/attendance/clock-out"_s), 0);
+    EXPECT_FALSE(model().isReplaying());
+    EXPECT_TRUE(server.requests().isEmpty());
+    wxtest::run(model().replayQueue());
     ASSERT_TRUE(waitUntilSent());
     QStringList batches;
     for (const auto& request : server.requests())
@@ -502,8 +506,9 @@ TEST_F(PunchIntegrity, ALostAnswerThatCannotBeCheckedIsNeverDoubled) {
     EXPECT_TRUE(model().isClockedIn());
     server.clearFaults();
     // The service answers again; the clock-out still queues behind the clock-in, and both
-    // go out at once.
+    // go out in the next replay.
     wxtest::run(model().clockOut());
+    wxtest::run(model().replayQueue());
     ASSERT_TRUE(wxtest::waitUntil([&] { return !model().isReplaying() && outbox().isEmpty(); }));
 
     expectSessions({false});

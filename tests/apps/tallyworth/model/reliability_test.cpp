@@ -7,7 +7,8 @@
 // replay has finished, the service's own sessions hold every punch stamped, online or
 // queued, exactly once, in stamped order, without overlaps, all on the person who stamped
 // them, each session made of its clock-in and (but for the last) its clock-out, and
-// nothing is refused. TALLYWORTH_RELIABILITY_ROUNDS sets the number of rounds.
+// nothing is refused. TALLYWORTH_RELIABILITY_ROUNDS sets the number of rounds,
+// TALLYWORTH_RELIABILITY_SEED the seed.
 #include "modelworld.h"
 #include "servicelog.h"
 
@@ -47,6 +48,13 @@ int rounds() {
     bool ok = false;
     const int wanted = qEnvironmentVariableIntValue("TALLYWORTH_RELIABILITY_ROUNDS", &ok);
     return ok && wanted > 0 ? wanted : defaultRounds;
+}
+
+// TALLYWORTH_RELIABILITY_SEED repeats a run; without it each run takes a fresh seed.
+unsigned seedOfRun() {
+    bool ok = false;
+    const uint wanted = qEnvironmentVariable("TALLYWORTH_RELIABILITY_SEED").toUInt(&ok);
+    return ok ? wanted : std::random_device{}();
 }
 
 struct Run {
@@ -116,7 +124,7 @@ TEST(Reliability, NoPunchIsLostDoubledOrMisplacedWhenTheAppIsKilled) {
     const QStringList clockInArgs = {u"punch"_s,    folder.path(), serviceURL, user.email,
                                      user.password, project,       u"1"_s};
 
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = seedOfRun();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> killAfterMs(0, 250);
     std::uniform_int_distribution<int> punchKillAfterMs(50, 1500);

@@ -33,14 +33,24 @@ wx::Date at(double seconds) {
     return wx::Date(std::chrono::milliseconds(qint64(seconds * 1000)));
 }
 
-// One day's inputs and what they mean at the moment 10000 s after the epoch.
+PunchEvent queuedIn(double at, const char* task) {
+    PunchEvent event = queued("in", at);
+    event.task = QString::fromLatin1(task);
+    return event;
+}
+
+// One day's inputs (the service's answer, then the punches queued since, in order) and what
+// they mean at the moment 10000 s after the epoch.
 struct TodayCase {
     const char* name;
     std::optional<ServerPunch> openPunch;
-    std::optional<PunchEvent> lastQueued;
+    QList<PunchEvent> queuedSince;
     qint64 dayMinutes;
     bool clockedIn;
     double workedSeconds;
+    qint64 sessions;
+    // The open session shown: its start, or none.
+    std::optional<double> shownSince;
 };
 
 void PrintTo(const TodayCase& today, std::ostream* out) {
@@ -49,31 +59,77 @@ void PrintTo(const TodayCase& today, std::ostream* out) {
 
 class TodayStateCases : public testing::TestWithParam<TodayCase> {};
 
-TEST_P(TodayStateCases, SaysWhetherClockedInAndHowLongWorked) {
+TEST_P(TodayStateCases, SaysWhetherClockedInHowLongWorkedAndHowManySessions) {
     const TodayCase& today = GetParam();
     TodayState state;
-    state.setOpenPunch(today.openPunch);
-    state.setLastQueuedPunch(today.lastQueued);
-    state.setDayMinutes(today.dayMinutes);
+    state.takeAnswer(today.openPunch, today.dayMinutes, 2);
+    for (const PunchEvent& punch : today.queuedSince)
+        state.countQueued(punch);
+    state.setLastQueuedPunch(today.queuedSince.isEmpty() ? std::nullopt
+                                                         : std::optional(today.queuedSince.last()));
     EXPECT_EQ(state.isClockedIn(), today.clockedIn);
     EXPECT_DOUBLE_EQ(state.workedToday(at(10000)), today.workedSeconds);
+    EXPECT_EQ(state.sessionCount(), today.sessions);
+    const std::optional<ServerPunch> shown = state.shownOpenPunch();
+    EXPECT_EQ(shown ? std::optional(shown->clockIn) : std::nullopt, today.shownSince);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Today, TodayStateCases,
-    testing::Values(TodayCase{"NothingOpen", std::nullopt, std::nullopt, 30, false, 1800},
-                    TodayCase{"OpenPunchRuns", openSince(9000), std::nullopt, 30, true, 2800},
-                    TodayCase{"QueuedClockInRuns", std::nullopt, queued("in", 9400), 0, true, 600},
-                    TodayCase{"QueuedClockOutEndsTheOpenPunch", openSince(9000),
-                              queued("out", 9100), 0, false, 100},
-                    TodayCase{"OpenPunchStartsTheRunningPartBeforeAQueuedClockIn", openSince(9000),
-                              queued("in", 9500), 1, true, 1060},
-                    TodayCase{"StartInTheFutureAddsNothing", openSince(20000), std::nullopt, 2,
-                              true, 120},
-                    TodayCase{"HugeMinuteCountDoesNotOverflow", std::nullopt, std::nullopt,
-                              std::numeric_limits<qint64>::max(), false,
-                              double(std::numeric_limits<qint64>::max()) * 60.0}),
+    testing::Values(
+        TodayCase{"NothingOpen", std::nullopt, {}, 30, false, 1800, 2, std::nullopt},
+        TodayCase{"OpenPunchRuns", openSince(9000), {}, 30, true, 2800, 2, 9000},
+        TodayCase{"QueuedClockInRuns", std::nullopt, {queued("in", 9400)}, 0, true, 600, 3, 9400},
+        TodayCase{"QueuedClockOutClosesTheOpenPunch", openSince(9000), {queued("out", 9100)}, 0,
+                  false, 100, 2, std::nullopt},
+        // On shift, then out, a break and in again, all queued: the break is not worked and
+        // the new session is the one open.
+        TodayCase{"ABreakBetweenQueuedPunchesIsNotWorked",
+                  openSince(9000),
+                  {queued("out", 9100), queuedIn(9400, "Ops offline task")},
+                  1,
+                  true,
+                  60 + 100 + 600,
+                  3,
+                  9400},
+        TodayCase{"WholeSessionsQueuedAddUp",
+                  std::nullopt,
+                  {queued("in", 9000), queued("out", 9200), queued("in", 9500),
+                   queued("out", 9600)},
+                  0,
+                  false,
+                  300,
+                  4,
+                  std::nullopt},
+        TodayCase{"StartInTheFutureAddsNothing", openSince(20000), {}, 2, true, 120, 2, 20000},
+        TodayCase{"HugeMinuteCountDoesNotOverflow", std::nullopt, {},
+                  std::numeric_limits<qint64>::max(), false,
+                  double(std::numeric_limits<qint64>::max()) * 60.0, 2, std::nullopt}),
     [](const testing::TestParamInfo<TodayCase>& info) { return std::string(info.param.name); });
+
+// The open session shown for a queued clock-in is that punch: its task and start.
+TEST(TodayState, AQueuedClockInIsTheOpenSessionShown) {
+    TodayState state;
+    state.takeAnswer(openSince(9000), 0, 1);
+    const PunchEvent in = queuedIn(9400, "Ops offline task");
+    state.setLastQueuedPunch(in);
+    const std::optional<ServerPunch> shown = state.shownOpenPunch();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->task, u"Ops offline task"_s);
+    EXPECT_EQ(shown->status, u"open"_s);
+    EXPECT_EQ(state.openPunch()->id, 7) << "the service's open punch stays as it told";
+}
+
+// A new answer holds the punches sent before it: what was counted on top is dropped.
+TEST(TodayState, AnAnswerStartsTheCountOfQueuedPunchesAfresh) {
+    TodayState state;
+    state.takeAnswer(std::nullopt, 0, 1);
+    state.countQueued(queued("in", 9000));
+    ASSERT_EQ(state.sessionCount(), 2);
+    state.takeAnswer(openSince(9000), 0, 2);
+    EXPECT_EQ(state.sessionCount(), 2);
+    EXPECT_DOUBLE_EQ(state.workedToday(at(10000)), 1000);
+}
 
 TEST(TodayState, OnlyAQueuedClockInIsTheQueuedOpenEvent) {
     TodayState state;
@@ -93,7 +149,7 @@ TEST(TodayState, OnlyAQueuedClockInIsTheQueuedOpenEvent) {
 
 TEST(TodayState, SentPunchesHandTheSayBackToTheOpenPunch) {
     TodayState state;
-    state.setOpenPunch(openSince(100));
+    state.takeAnswer(openSince(100), 0, 1);
     state.setLastQueuedPunch(queued("out", 200));
     EXPECT_FALSE(state.isClockedIn());
     state.setLastQueuedPunch(std::nullopt);

@@ -357,7 +357,8 @@ TEST_F(PunchScreen, OfflinePunchesAreQueuedAndNotedWithTheOfflineBadge) {
     EXPECT_EQ(button->property("tint").value<QColor>(), wx::ui::WXSystemColors::orange());
     EXPECT_EQ(wxtest::accessibleText(button, QAccessible::Description), u"Ends your current session"_s);
     EXPECT_FALSE(shown(u"projectForm"_s));
-    EXPECT_FALSE(shown(u"openPunchBlock"_s)) << "no server punch to show";
+    ASSERT_TRUE(shown(u"openPunchBlock"_s)) << "the queued session is the open one";
+    EXPECT_EQ(text(u"openPunchTask"_s), u"Site visit"_s);
     EXPECT_EQ(text(u"shiftText"_s), u"On shift"_s);
     wxtest::screenshot(window, u"punch-offline-queued"_s);
 

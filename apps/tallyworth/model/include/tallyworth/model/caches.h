@@ -2,6 +2,7 @@
 
 #include "tallyworth/api/punchevent.h"
 #include "tallyworth/api/timerecords.h"
+#include "tallyworth/model/knownday.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,6 +19,7 @@ inline const QString queuedOpenKey = QStringLiteral("tallyworth.queuedOpen");
 inline const QString openPunchKey = QStringLiteral("tallyworth.openPunch");
 inline const QString punchInFlightKey = QStringLiteral("tallyworth.punchInFlight");
 inline const QString unconfirmedPunchKey = QStringLiteral("tallyworth.unconfirmedPunch");
+inline const QString knownDaysKey = QStringLiteral("tallyworth.knownDays");
 
 // The signed-in user: one object of the texts "email", "name", "org" and "role", member
 // names as written. isManager is not kept; it follows from the role when read.
@@ -47,7 +49,8 @@ template <class T> struct OwnedValue {
     }
 };
 
-// The service's open punch as last known.
+// The signed-in user's open punch as the service last told: what older builds keep of the
+// day, still read from them and written for them.
 using CachedOpenPunch = OwnedValue<ServerPunch>;
 std::optional<QByteArray> encodeOpenPunch(const CachedOpenPunch& open);
 std::optional<CachedOpenPunch> decodeOpenPunch(const QByteArray& data);
@@ -58,5 +61,19 @@ std::optional<CachedOpenPunch> decodeOpenPunch(const QByteArray& data);
 using OwnedPunch = OwnedValue<PunchEvent>;
 std::optional<QByteArray> encodeOwnedPunch(const OwnedPunch& punch);
 std::optional<OwnedPunch> decodeOwnedPunch(const QByteArray& data);
+
+// Each person's day as last known, and the device's date ("yyyy-MM-dd") it was kept on.
+struct KeptDay {
+    QString owner;
+    QString date;
+    KnownDay day;
+
+    static constexpr auto fields() {
+        return std::tuple{wx::field("owner", &KeptDay::owner), wx::field("date", &KeptDay::date),
+                          wx::field("day", &KeptDay::day)};
+    }
+};
+std::optional<QByteArray> encodeKnownDays(const QList<KeptDay>& days);
+std::optional<QList<KeptDay>> decodeKnownDays(const QByteArray& data);
 
 } // namespace tallyworth::caches

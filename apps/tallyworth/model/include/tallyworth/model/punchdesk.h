@@ -89,8 +89,8 @@ public:
     void queueLeftInFlight();
 
 Q_SIGNALS:
-    // A punch was queued; the queue's counts are read again.
-    void queued();
+    // A punch was queued (as it was queued) for its owner.
+    void queued(const PunchEvent& punch, const std::optional<QString>& owner);
     // A punch could not be queued: the text says why.
     void queueFailed(const QString& text);
 

@@ -24,10 +24,13 @@ public:
     void enqueue(wx::PendingMutation entry, const std::optional<QString>& owner) const;
     // The owner's entries (pending, in flight or failed), in the order they replay.
     QList<wx::PendingMutation> entriesOf(const QString& owner) const;
+    // Whether the owner has entries still to be sent (not failed).
+    bool hasDue(const QString& owner) const;
     // The ids of the owner's entries that are still to be sent (not failed).
     QSet<QString> dueIdsOf(const QString& owner) const;
     // The owner's queue at a glance: what will still be sent, the last of it with a
     // payload, and what the service refused (kept with its reason, never sent again).
+    // Read by query, whatever the length of the queue.
     struct Summary {
         qint64 waiting = 0;
         qint64 refused = 0;

@@ -39,6 +39,13 @@ public:
     // Before a replay sends the owner's punches: the last of them is kept, so that it goes
     // on standing for the state once sent, across a restart too, until confirmed.
     void keepLastWaiting(const QString& owner);
+    // The owner's queue once they queued punch, the last of it now: from what was read
+    // before, without reading the queue again (a press must cost the same with a long
+    // queue). Read afresh when nothing was read for the owner yet.
+    Shown queued(const QString& owner, const PunchEvent& punch);
+    // The owner's punches still to be sent, in the order queued: what the service's
+    // answers do not hold yet. Reads the whole queue: for an answer, never for a press.
+    QList<PunchEvent> waitingPunches(const std::optional<QString>& owner) const;
     // The service's word on the open punch (today's status, a punch's answer) takes in
     // every punch sent before it, unless punchesDue() (asked only when something is kept);
     // true when that changed what read() shows.
@@ -55,6 +62,9 @@ private:
     std::optional<caches::OwnedPunch> unconfirmed_;
     // What this run last wrote as the queued clock-in; none before its first write.
     std::optional<std::optional<QByteArray>> queuedOpenWritten_;
+    // What read() or queued() showed last, and for whom.
+    std::optional<QString> shownOwner_;
+    Shown shown_;
 };
 
 } // namespace tallyworth

@@ -52,12 +52,13 @@ public:
     // Whether the signed-in user has punches still to be sent.
     bool hasDuePunches() const;
 
-    // Every trigger goes through here: start-up and sign-in with something queued, any
-    // successful exchange with the service, the network coming back, and the retry timer.
-    void request() { run(); }
+    // Start-up and sign-in with something queued, a punch queued behind others, the retry
+    // timer. While the retry timer waits for a service out of reach, it is left to the
+    // timer: a pass would read the whole queue and meet the same failure again.
+    void request();
     // A call during a replay makes the running replay take one more pass instead.
     QCoro::Task<void> run();
-    // The service has just answered: whatever waits for it goes out now.
+    // The service has just answered: whatever waits for it goes out now, timer or not.
     void serviceAnswered();
 
     // The retry timer's waits: first after a replay stopped short, doubling to longest,

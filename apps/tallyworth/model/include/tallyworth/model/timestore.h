@@ -3,6 +3,7 @@
 #include "tallyworth/api/punchevent.h"
 #include "tallyworth/api/timerecords.h"
 #include "tallyworth/api/timeresponses.h"
+#include "tallyworth/model/daykeeper.h"
 #include "tallyworth/model/projectcatalog.h"
 #include "tallyworth/model/projectlistmodel.h"
 #include "tallyworth/model/punchdesk.h"
@@ -67,8 +68,11 @@ namespace tallyworth {
 //   openPunch          a serverPunch value (ServerPunchValue): valid, id, workDate,
 //                      clockIn, clockOut, breakMinutes, totalMinutes, status, projectId,
 //                      task; clockIn and clockOut are Date values; valid is false when
-//                      there is no open punch. The last one the service told of, kept
-//                      across restarts until today's status says otherwise
+//                      there is no open session. The open session as shown: the one the
+//                      service last told of, unless the user's punches not yet confirmed
+//                      closed it or opened another (then that clock-in, with id 0 and no
+//                      work date); kept for its owner across restarts until today's
+//                      status says otherwise
 //   queuedOpenEvent    undefined, or {eventId, direction, at, projectId, task}; at is a Date:
 //                      the signed-in user's last queued punch, when a clock-in, until the
 //                      service confirms it: still to be sent, or sent and not yet seen
@@ -78,7 +82,9 @@ namespace tallyworth {
 //   queuedCount        that user's queued punches still to be sent
 //   refusedCount       that user's queued punches the service refused; they stay in the
 //                      outbox with its reason and are never sent again
-//   dayMinutes, sessions   whole numbers
+//   dayMinutes, sessions   whole numbers: the service's booked minutes; its sessions and
+//                      those the punches queued since its last answer opened. Kept for
+//                      their owner across restarts with the open session
 //   isOnline           the latest network state is online
 //   serviceReachable   false when the last exchange with the service did not reach it (no
 //                      connection, a time-out, an answer that is not the service's), true
@@ -129,7 +135,7 @@ public:
     const QList<TimeProject>& projects() const { return catalog_.projects(); }
     // The same projects as a list model, for views.
     ProjectListModel* projectListModel() { return catalog_.listModel(); }
-    const std::optional<ServerPunch>& openPunch() const { return today_.openPunch(); }
+    std::optional<ServerPunch> openPunch() const { return today_.shownOpenPunch(); }
     const std::optional<PunchEvent>& queuedOpenEvent() const { return today_.queuedOpenEvent(); }
     qint64 queuedCount() const { return queuedCount_; }
     qint64 refusedCount() const { return refusedCount_; }
@@ -151,7 +157,8 @@ public:
 
     // The last punch still to be sent decides; without one, the service's open punch.
     bool isClockedIn() const { return today_.isClockedIn(); }
-    // Today's booked minutes plus the running part of the open or queued session.
+    // Today's booked minutes, the sessions queued punches closed, and the running part of
+    // the open session.
     double workedToday(wx::Date now) const { return today_.workedToday(now); }
     Q_INVOKABLE double workedToday(const QDateTime& now) const;
 
@@ -210,26 +217,25 @@ Q_SIGNALS:
 
 private:
     template <class T> void assign(T& property, T value, void (TimeStore::*changed)());
-    void setOpenPunch(std::optional<ServerPunch> punch);
-    void setLastQueuedPunch(std::optional<PunchEvent> event);
+    template <class Change> void changeToday(Change change);
     void setQueuedCount(qint64 count);
     void setRefusedCount(qint64 count);
-    void setDayMinutes(qint64 minutes);
-    void setSessionCount(qint64 count);
     void setNetworkState(wx::NetworkState state);
     void setBusy(bool busy);
 
     TimeUserValue userValue() const { return TimeUserValue(user()); }
     QVariant selectedProjectIDValue() const;
     void setSelectedProjectIDValue(const QVariant& id);
-    ServerPunchValue openPunchValue() const { return ServerPunchValue(today_.openPunch()); }
+    ServerPunchValue openPunchValue() const { return ServerPunchValue(openPunch()); }
     QVariant queuedOpenEventValue() const;
     QVariant lastErrorValue() const;
 
     void connectParts();
     void leaveSession();
-    void restoreOpenPunch();
+    void showKnownDay();
+    void keepDay();
     void refreshQueuedCount();
+    void showQueue(QueueView::Shown shown);
     void confirmQueuedPunches();
 
     QCoro::Task<void> punch(PunchDesk::PressedPunch pressed);
@@ -248,6 +254,7 @@ private:
     SessionKeeper session_{link_, profileStore_};
     ProjectCatalog catalog_{profileStore_};
     TodayState today_;
+    DayKeeper days_{profileStore_};
     PunchQueue punchQueue_;
     QueueView queueView_{punchQueue_, profileStore_};
     ReplayLoop replay_;

@@ -2,6 +2,7 @@
 
 #include "tallyworth/api/punchevent.h"
 #include "tallyworth/api/timerecords.h"
+#include "tallyworth/model/knownday.h"
 
 #include "wexfield/core/date.h"
 
@@ -12,35 +13,46 @@
 namespace tallyworth {
 
 // Today as the model knows it, computed from plain values: no I/O, no signals.
-// The service's open punch and booked totals, and the signed-in user's last punch still
-// to be sent, which overrides the open punch for whether the user is clocked in.
+// The service's last answer and what the punches queued since add to it (the known day),
+// and the signed-in user's last punch not yet confirmed, which overrides the open punch
+// for whether the user is clocked in and which session is open.
 class TodayState {
 public:
-    const std::optional<ServerPunch>& openPunch() const { return openPunch_; }
+    const KnownDay& known() const { return day_; }
+    void setKnown(KnownDay day) { day_ = std::move(day); }
+
+    // The service's open punch as last known.
+    const std::optional<ServerPunch>& openPunch() const { return day_.openPunch; }
+    // The open session as shown: after a punch not yet confirmed, the clock-in that opened
+    // one (a punch with no id and no work date yet) or none; else the service's open punch.
+    std::optional<ServerPunch> shownOpenPunch() const;
     // The last punch still to be sent, whatever its direction.
     const std::optional<PunchEvent>& lastQueuedPunch() const { return lastQueuedPunch_; }
     // That punch when it is a clock-in.
     const std::optional<PunchEvent>& queuedOpenEvent() const { return queuedOpenEvent_; }
-    qint64 dayMinutes() const { return dayMinutes_; }
-    qint64 sessionCount() const { return sessionCount_; }
+    // The service's booked minutes.
+    qint64 dayMinutes() const { return day_.dayMinutes; }
+    // The service's sessions and those the punches queued since opened.
+    qint64 sessionCount() const { return day_.sessions + day_.queuedSessions; }
 
-    void setOpenPunch(std::optional<ServerPunch> punch) { openPunch_ = std::move(punch); }
+    // The service's answer on today; the punches queued since are counted again from none.
+    void takeAnswer(std::optional<ServerPunch> openPunch, qint64 dayMinutes, qint64 sessions);
+    // The service's answer on the open punch alone (an online punch).
+    void setOpenPunch(std::optional<ServerPunch> punch) { day_.openPunch = std::move(punch); }
+    // Counts a punch queued after the service's last answer, in the order queued.
+    void countQueued(const PunchEvent& punch);
     void setLastQueuedPunch(std::optional<PunchEvent> event);
-    void setDayMinutes(qint64 minutes) { dayMinutes_ = minutes; }
-    void setSessionCount(qint64 count) { sessionCount_ = count; }
 
     // The last punch still to be sent decides; without one, the service's open punch.
     bool isClockedIn() const;
-    // Seconds worked today at now: the booked minutes plus the running part of the open
-    // or queued session, which a queued clock-out ends where it was stamped.
+    // Seconds worked today at now: the booked minutes, the sessions queued punches closed,
+    // and the running part of the open session.
     double workedToday(wx::Date now) const;
 
 private:
-    std::optional<ServerPunch> openPunch_;
+    KnownDay day_;
     std::optional<PunchEvent> lastQueuedPunch_;
     std::optional<PunchEvent> queuedOpenEvent_;
-    qint64 dayMinutes_ = 0;
-    qint64 sessionCount_ = 0;
 };
 
 } // namespace tallyworth

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "tallyworth/api/timerecords.h"
+
+#include "wexfield/core/record.h"
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tallyworth {
+
+// What the model knows of one person's day, and keeps between runs: the service's last
+// answer (its open punch, booked minutes and session count), and what the punches queued
+// since add to it: whether there were any, the sessions they opened, the seconds worked
+// in the sessions their clock-outs closed, and the start of the session they left open.
+struct KnownDay {
+    std::optional<ServerPunch> openPunch;
+    qint64 dayMinutes = 0;
+    qint64 sessions = 0;
+    bool queuedAny = false;
+    qint64 queuedSessions = 0;
+    double queuedClosedSeconds = 0;
+    std::optional<double> queuedOpenSince;
+
+    static constexpr auto fields() {
+        return std::tuple{wx::field("openPunch", &KnownDay::openPunch),
+                          wx::field("dayMinutes", &KnownDay::dayMinutes),
+                          wx::field("sessions", &KnownDay::sessions),
+                          wx::field("queuedAny", &KnownDay::queuedAny),
+                          wx::field("queuedSessions", &KnownDay::queuedSessions),
+                          wx::field("queuedClosedSeconds", &KnownDay::queuedClosedSeconds),
+                          wx::field("queuedOpenSince", &KnownDay::queuedOpenSince)};
+    }
+    friend bool operator==(const KnownDay& a, const KnownDay& b) { return wx::fieldsEqual(a, b); }
+};
+
+} // namespace tallyworth
