@@ -23,6 +23,7 @@ KnownDay carriedOver(const KnownDay& day) {
     carried.openPunch = day.openPunch;
     carried.queuedAny = day.queuedAny;
     carried.queuedOpenSince = day.queuedOpenSince;
+    carried.latestServiceStamp = day.latestServiceStamp;
     return carried;
 }
 

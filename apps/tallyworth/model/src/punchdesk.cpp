@@ -84,9 +84,7 @@ QCoro::Task<PunchDesk::Result> PunchDesk::punch(PressedPunch pressed) {
         // Kept before the punch stops being in flight, so that an app ended right now
         // starts again on the state the service holds.
         if (sameSession)
-            parts_.takeOpenPunch(answer.value->punch.status == u"open"_s
-                                     ? std::optional(answer.value->punch)
-                                     : std::nullopt);
+            parts_.takePunch(answer.value->punch);
     }
     clearPunchInFlight();
     // Signed out (or someone else signed in) meanwhile: the punch ends without a word.
@@ -137,7 +135,7 @@ QCoro::Task<void> PunchDesk::settleUnanswered(PressedPunch pressed, PunchEvent s
     if (parts_.session.endIfRefused(session, today.error))
         co_return;
     if (today.value)
-        parts_.replay.request(); // the service answers again: the punch goes out at once
+        parts_.replay.serviceAnswered(); // the service answers again: the punch goes out at once
     else
         parts_.replay.retryLater();
 }
@@ -170,6 +168,10 @@ void PunchDesk::recordPunchLocally(const ServerPunch& punch, Direction direction
 // clock-in it closes): the offset learnt may have moved since that one was stamped.
 PunchEvent PunchDesk::eventOf(const PressedPunch& pressed) const {
     double at = pressed.at;
+    // Nor before a moment the service stamped itself (the end of a session closed online):
+    // the offset learnt is only as good as half an exchange.
+    if (const std::optional<double> stamped = parts_.today.latestServiceStamp())
+        at = std::max(at, *stamped);
     if (const std::optional<PunchEvent>& last = parts_.today.lastQueuedPunch())
         at = std::max(at, last->at);
     else if (const std::optional<ServerPunch>& open = parts_.today.openPunch())

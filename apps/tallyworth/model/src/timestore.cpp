@@ -41,8 +41,8 @@ TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClien
     , replay_(database_, punchQueue_, queueView_, session_, link_, [this] { return loadToday(); })
     , desk_({link_, session_, replay_, punchQueue_, serviceClock_, profileStore_, database_,
              today_,
-             [this](const std::optional<ServerPunch>& punch) {
-                 changeToday([&](TodayState& today) { today.setOpenPunch(punch); });
+             [this](const ServerPunch& punch) {
+                 changeToday([&](TodayState& today) { today.takePunch(punch); });
                  keepDay();
                  confirmQueuedPunches();
              },
@@ -402,13 +402,10 @@ QCoro::Task<bool> TimeStore::loadToday() {
 
 // The answer holds every punch sent before it; those still to be sent count on top of it.
 void TimeStore::applyToday(TodayResponse answer) {
-    std::optional<ServerPunch> punch = std::move(answer.punch);
-    if (punch && punch->status != u"open"_s)
-        punch.reset();
     const QList<PunchEvent> waiting =
         replay_.hasDuePunches() ? queueView_.waitingPunches(session_.owner()) : QList<PunchEvent>();
     changeToday([&](TodayState& today) {
-        today.takeAnswer(std::move(punch), answer.dayMinutes, answer.sessions);
+        today.takeAnswer(answer.punch, answer.dayMinutes, answer.sessions);
         for (const PunchEvent& each : waiting)
             today.countQueued(each);
     });

@@ -13,6 +13,16 @@ bool isClockIn(const PunchEvent& punch) {
     return punch.direction == wx::rawText(wx::Punch::Direction::in);
 }
 
+bool isOpen(const ServerPunch& punch) {
+    return punch.status == u"open"_s;
+}
+
+// The later of a moment known before and the punch's last stamp.
+std::optional<double> laterStamp(std::optional<double> before, const ServerPunch& punch) {
+    const double stamp = punch.clockOut ? std::max(punch.clockIn, *punch.clockOut) : punch.clockIn;
+    return before ? std::max(*before, stamp) : stamp;
+}
+
 } // namespace
 
 std::optional<ServerPunch> TodayState::shownOpenPunch() const {
@@ -28,12 +38,20 @@ std::optional<ServerPunch> TodayState::shownOpenPunch() const {
     return open;
 }
 
-void TodayState::takeAnswer(std::optional<ServerPunch> openPunch, qint64 dayMinutes,
+void TodayState::takeAnswer(const std::optional<ServerPunch>& lastPunch, qint64 dayMinutes,
                             qint64 sessions) {
+    const std::optional<double> stamp = day_.latestServiceStamp;
     day_ = KnownDay{};
-    day_.openPunch = std::move(openPunch);
+    day_.latestServiceStamp = lastPunch ? laterStamp(stamp, *lastPunch) : stamp;
+    if (lastPunch && isOpen(*lastPunch))
+        day_.openPunch = lastPunch;
     day_.dayMinutes = dayMinutes;
     day_.sessions = sessions;
+}
+
+void TodayState::takePunch(const ServerPunch& punch) {
+    day_.latestServiceStamp = laterStamp(day_.latestServiceStamp, punch);
+    day_.openPunch = isOpen(punch) ? std::optional(punch) : std::nullopt;
 }
 
 void TodayState::countQueued(const PunchEvent& punch) {

@@ -108,9 +108,15 @@ const EndCase endCases[] = {
     {"ARefreshOfToday", {}, [](SessionEnd& t) { wxtest::run(t.model().refreshToday()); }, {}},
     {"TheProjectList", {}, [](SessionEnd& t) { wxtest::run(t.model().refreshProjects()); }, {}},
     {"AnOnlinePunch", {}, [](SessionEnd& t) { wxtest::run(t.model().clockIn()); }, {true}},
-    {"APressWithAPunchWaiting",
+    // The press queues behind the waiting punch; the retry the service's absence armed
+    // takes both, and meets the refusal.
+    {"APressWithAPunchWaitingAndItsRetry",
      {true},
-     [](SessionEnd& t) { wxtest::run(t.model().clockOut()); },
+     [](SessionEnd& t) {
+         wxtest::run(t.model().clockOut());
+         ASSERT_EQ(t.model().queuedCount(), 2);
+         wxtest::run(t.model().replayQueue());
+     },
      {true, false}},
     {"AReplayWhenTheNetworkReturns",
      {true},

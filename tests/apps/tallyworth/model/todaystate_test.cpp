@@ -156,4 +156,29 @@ TEST(TodayState, SentPunchesHandTheSayBackToTheOpenPunch) {
     EXPECT_TRUE(state.isClockedIn());
 }
 
+// The latest moment the service stamped is kept whatever answer told it, and never goes
+// back: a punch queued later is stamped no earlier (the learnt offset may be a little off).
+TEST(TodayState, TheLatestMomentTheServiceStampedIsKept) {
+    ServerPunch closed = openSince(9000);
+    closed.status = u"closed"_s;
+    closed.clockOut = 9600;
+
+    TodayState state;
+    EXPECT_EQ(state.latestServiceStamp(), std::nullopt);
+    state.takeAnswer(closed, 10, 1);
+    EXPECT_EQ(state.latestServiceStamp(), 9600);
+    EXPECT_EQ(state.openPunch(), std::nullopt) << "a closed punch is no open session";
+
+    state.takePunch(openSince(9700));
+    EXPECT_EQ(state.latestServiceStamp(), 9700);
+    EXPECT_TRUE(state.isClockedIn());
+
+    // An older answer arriving late does not move it back.
+    state.takeAnswer(openSince(9000), 0, 1);
+    EXPECT_EQ(state.latestServiceStamp(), 9700);
+    state.takePunch(closed);
+    EXPECT_EQ(state.latestServiceStamp(), 9700);
+    EXPECT_FALSE(state.isClockedIn());
+}
+
 } // namespace

@@ -14,6 +14,8 @@ namespace tallyworth {
 // answer (its open punch, booked minutes and session count), and what the punches queued
 // since add to it: whether there were any, the sessions they opened, the seconds worked
 // in the sessions their clock-outs closed, and the start of the session they left open.
+// Beside it, the latest moment the service stamped on this person's punches: a punch
+// queued later is never stamped before it.
 struct KnownDay {
     std::optional<ServerPunch> openPunch;
     qint64 dayMinutes = 0;
@@ -22,6 +24,7 @@ struct KnownDay {
     qint64 queuedSessions = 0;
     double queuedClosedSeconds = 0;
     std::optional<double> queuedOpenSince;
+    std::optional<double> latestServiceStamp;
 
     static constexpr auto fields() {
         return std::tuple{wx::field("openPunch", &KnownDay::openPunch),
@@ -30,7 +33,8 @@ struct KnownDay {
                           wx::field("queuedAny", &KnownDay::queuedAny),
                           wx::field("queuedSessions", &KnownDay::queuedSessions),
                           wx::field("queuedClosedSeconds", &KnownDay::queuedClosedSeconds),
-                          wx::field("queuedOpenSince", &KnownDay::queuedOpenSince)};
+                          wx::field("queuedOpenSince", &KnownDay::queuedOpenSince),
+                          wx::field("latestServiceStamp", &KnownDay::latestServiceStamp)};
     }
     friend bool operator==(const KnownDay& a, const KnownDay& b) { return wx::fieldsEqual(a, b); }
 };

@@ -69,10 +69,10 @@ public:
         os::UserDefaults& defaults;
         const wx::DatabaseManager& database;
         const TodayState& today;
-        // Take the service's word for the signed-in user (the open punch of a punch's
-        // answer, or today's status read while settling a punch) and keep it for the next
-        // run before returning: the desk forgets the punch in flight only after that.
-        std::function<void(const std::optional<ServerPunch>&)> takeOpenPunch;
+        // Take the service's word for the signed-in user (a punch's answer, or today's
+        // status read while settling a punch) and keep it for the next run before
+        // returning: the desk forgets the punch in flight only after that.
+        std::function<void(const ServerPunch&)> takePunch;
         std::function<void(const TodayResponse&)> takeToday;
     };
 

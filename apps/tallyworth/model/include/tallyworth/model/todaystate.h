@@ -35,10 +35,15 @@ public:
     // The service's sessions and those the punches queued since opened.
     qint64 sessionCount() const { return day_.sessions + day_.queuedSessions; }
 
-    // The service's answer on today; the punches queued since are counted again from none.
-    void takeAnswer(std::optional<ServerPunch> openPunch, qint64 dayMinutes, qint64 sessions);
-    // The service's answer on the open punch alone (an online punch).
+    // The service's answer on today (its last punch, open or closed); the punches queued
+    // since are counted again from none.
+    void takeAnswer(const std::optional<ServerPunch>& lastPunch, qint64 dayMinutes,
+                    qint64 sessions);
+    // The service's answer on one punch (an online punch): open, it is the open punch.
+    void takePunch(const ServerPunch& punch);
     void setOpenPunch(std::optional<ServerPunch> punch) { day_.openPunch = std::move(punch); }
+    // The latest moment the service stamped on the user's punches, if any is known.
+    std::optional<double> latestServiceStamp() const { return day_.latestServiceStamp; }
     // Counts a punch queued after the service's last answer, in the order queued.
     void countQueued(const PunchEvent& punch);
     void setLastQueuedPunch(std::optional<PunchEvent> event);
