@@ -393,7 +393,7 @@ TEST(TallyworthApp, TheKeyringsMessageShowsOnTheSignInAndThePunchScreen) {
     QQuickWindow* window = fixture.openWindow();
     // The keyring note shown now, on whichever screen.
     const auto shownNote = [window]() -> QQuickItem* {
-        auto* note = findItem(window, u"keyringNote"_s);
+        auto* note = tallyworth::testing::findItem(window, u"keyringNote"_s);
         return note && note->isVisible() ? note : nullptr;
     };
     EXPECT_EQ(shownNote(), nullptr) << "the keyring said nothing";
