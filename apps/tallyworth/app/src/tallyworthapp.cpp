@@ -31,31 +31,29 @@ TallyworthApp::TallyworthApp(const std::function<std::unique_ptr<TimeStore>()>& 
     , firstScreen_(&engine_)
     , group_([this] { openWindow(); }) {
     const QUrl url = qmlFile(u"TallyworthWindow.qml"_s);
-    // The loader thread compiles while this one builds the model and loads the text styles'
-    // fonts; the second, synchronous load waits for that compilation rather than starting
-    // another.
+    // The loader thread compiles the window, then the screen it opens on, while this one
+    // builds the model and loads the text styles' fonts; the synchronous load of the window
+    // waits for that compilation rather than starting another.
     window_.loadUrl(url, QQmlComponent::Asynchronous);
     store_ = makeStore();
+    firstScreen_.loadUrl(qmlFile(store_->isReady() ? u"PunchHome.qml"_s : u"SignInView.qml"_s),
+                         QQmlComponent::Asynchronous);
     fontsRead_.get();
     wx::ui::WXTextStyle::loadFonts();
+    loadOtherFontsWhileCompiling();
     window_.loadUrl(url);
     if (!window_.isReady())
         qFatal("the window cannot be loaded: %s", qPrintable(window_.errorString()));
-    prepareFirstScreen();
     // File > Quit and Ctrl+Q (Qt.quit()). Queued, so that the menu or the key that asked
     // is done with first.
     connect(&engine_, &QQmlEngine::quit, this, &TallyworthApp::quit, Qt::QueuedConnection);
 }
 
-void TallyworthApp::prepareFirstScreen() {
-    // The screen the window opens on (PunchHomeView's choice) compiles on the loader thread
-    // before the window asks for it. Meanwhile this thread loads the text styles' other
-    // fonts, one at a time, and between them answers the loader's calls into this thread,
-    // which come as posted User events.
-    firstScreen_.loadUrl(qmlFile(store_->isReady() ? u"PunchHome.qml"_s : u"SignInView.qml"_s),
-                         QQmlComponent::Asynchronous);
+void TallyworthApp::loadOtherFontsWhileCompiling() {
+    // One font at a time while the loader thread still compiles; between them this thread
+    // answers the loader's calls into it, which come as posted User events.
     for (const QFont& font : wx::ui::WXTextStyle::emphasisAndSymbolFonts()) {
-        if (!firstScreen_.isLoading())
+        if (!window_.isLoading() && !firstScreen_.isLoading())
             return;
         wx::ui::WXTextStyle::load(font);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::User);

@@ -60,7 +60,7 @@ public Q_SLOTS:
     void quit();
 
 private:
-    void prepareFirstScreen();
+    void loadOtherFontsWhileCompiling();
 
     // The system's fonts are read on a thread of their own from the start, beside the
     // engine's set-up and the window's compilation; first, so that it starts before both.
