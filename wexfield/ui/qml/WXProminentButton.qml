@@ -33,15 +33,13 @@ Button {
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
         }
-        // Made only while busy: most buttons never are.
+        // Made only while busy, and by address: not even compiled before a button first is.
         Loader {
             id: spinner
             anchors.centerIn: parent
             active: button.busy
-            sourceComponent: WXSpinner {
-                objectName: "spinner"
-                color: label.color
-            }
+            Component.onCompleted: setSource(Qt.resolvedUrl("WXSpinner.qml"),
+                                             { objectName: "spinner", color: label.color })
         }
     }
 

@@ -69,7 +69,7 @@ Page {
             // As the punch button would be pressed.
             onTaskAccepted: if (page.command.enabled) page.command.trigger()
         }
-        // Made only while shown.
+        // Made only while shown, and by address: not even compiled before a clock-in.
         Loader {
             objectName: "openPunchBlock"
             active: page.store.isClockedIn && page.store.openPunch.valid
@@ -77,10 +77,8 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
             Layout.maximumWidth: 420
-            sourceComponent: OpenPunchBlock {
-                store: page.store
-                screen: punchScreen
-            }
+            Component.onCompleted: setSource(Qt.resolvedUrl("OpenPunchBlock.qml"),
+                                             { store: page.store, screen: punchScreen })
         }
         WXProminentButton {
             objectName: "punchButton"

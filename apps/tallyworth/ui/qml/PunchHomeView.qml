@@ -24,10 +24,14 @@ Page {
     }
     readonly property bool showsPunchScreen: !!(root.store && root.store.isReady)
     function showScreen() {
+        const url = Qt.resolvedUrl(showsPunchScreen ? "PunchHome.qml" : "SignInView.qml")
+        // Setting a screen again would make it anew.
+        if (screen.source.toString() === url.toString())
+            return
         if (showsPunchScreen)
-            screen.setSource(Qt.resolvedUrl("PunchHome.qml"), { command: root.command })
+            screen.setSource(url, { command: root.command })
         else
-            screen.setSource(Qt.resolvedUrl("SignInView.qml"))
+            screen.setSource(url)
     }
     onShowsPunchScreenChanged: showScreen()
     Component.onCompleted: showScreen()
