@@ -87,6 +87,15 @@ TEST(TallyworthApp, EveryViewOfAWindowReadsTheAppThemeAndModel) {
     EXPECT_EQ(window->title(), u"Tallyworth"_s);
 }
 
+TEST(TallyworthApp, ASignedInWindowMakesItsPunchScreenOnce) {
+    AppFixture fixture;
+    fixture.signIn();
+    QQuickWindow* window = fixture.app->openWindow();
+    // A screen made again stands beside the first until the first is deleted.
+    EXPECT_EQ(window->findChildren<QQuickItem*>(u"punchHome"_s).size(), 1);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+}
+
 TEST(TallyworthApp, NewWindowOpensAnotherWindowOnTheSameModelWithItsOwnStartupCheck) {
     AppFixture fixture;
     fixture.signIn();
