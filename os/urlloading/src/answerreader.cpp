@@ -51,12 +51,28 @@ QByteArrayView withoutBlanks(QByteArrayView text) {
     return text;
 }
 
+// The elements of a comma-separated field value, without blanks around them; empty
+// ones, which HTTP lets a sender write, are not elements.
+QList<QByteArray> elementsOf(QByteArrayView value) {
+    QList<QByteArray> elements;
+    for (const QByteArray& item : value.toByteArray().split(','))
+        if (const QByteArrayView element = withoutBlanks(item); !element.isEmpty())
+            elements.push_back(element.toByteArray());
+    return elements;
+}
+
 // Whether a comma-separated field value lists token (without regard to case).
 bool lists(QByteArrayView value, QByteArrayView token) {
-    for (const QByteArray& item : value.toByteArray().split(','))
-        if (withoutBlanks(item).compare(token, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    const QList<QByteArray> elements = elementsOf(value);
+    return std::any_of(elements.begin(), elements.end(),
+                       [&](const QByteArray& element) { return element.compare(token, Qt::CaseInsensitive) == 0; });
+}
+
+// Whether the codings are chunked alone, the one framing of a body by codings that
+// this client reads.
+bool isChunkedAlone(QByteArrayView codings) {
+    const QList<QByteArray> elements = elementsOf(codings);
+    return elements.size() == 1 && elements.front().compare("chunked", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -143,7 +159,7 @@ void AnswerReader::takeHeadLine(QByteArrayView line) {
         return;
     }
     // An interim answer is followed by the real one; both count against the head's bounds.
-    if (status_ >= 100 && status_ < 200 && status_ != 101) {
+    if (status_ < 200) {
         status_ = 0;
         fields_.clear();
         return;
@@ -162,8 +178,15 @@ void AnswerReader::takeStatusLine(QByteArrayView line) {
         throw malformed(u"the answer's HTTP version is neither 1.0 nor 1.1"_s);
     if (parts.size() < 2 || parts[1].size() != 3 || !isDigits(parts[1]) || holdsControlBytes(line))
         throw malformed(u"the answer's status line is unreadable"_s);
+    const int status = parts[1].toInt();
+    if (status < 100 || status > 599)
+        throw malformed(u"the answer's status %1 is outside 100 to 599"_s.arg(status));
+    // No request here asks for an upgrade (Connection is the exchange's own): what follows
+    // a switch of protocols is not HTTP, and the connection can carry nothing else.
+    if (status == 101)
+        throw malformed(u"the answer switches protocols, which was not asked for"_s);
     http11_ = parts[0] == "HTTP/1.1";
-    status_ = parts[1].toInt();
+    status_ = status;
 }
 
 void AnswerReader::takeFieldLine(QByteArrayView line) {
@@ -199,18 +222,25 @@ void AnswerReader::startBody() {
             keepAlive = keepAlive || lists(value, "keep-alive");
         }
     }
+    keepsConnection_ = !close && (http11_ || keepAlive);
+    // These answers end with their head whatever codings they name (a HEAD's or a 304's
+    // may name the ones a body would have had). Framing fields that would leave a body's
+    // end in doubt still cost the connection: the server's framing is not to be trusted.
+    if (bodyless_ || status_ == 204 || status_ == 304) {
+        if (codings && (length || !http11_))
+            keepsConnection_ = false;
+        state_ = State::complete;
+        return;
+    }
     // Two framings, or one that this client cannot read, leave the body's end unknown,
     // and with it where the next answer on the connection would start.
     if (codings && length)
         throw malformed(u"an answer framed both by Transfer-Encoding and Content-Length"_s);
     if (codings && !http11_)
         throw malformed(u"Transfer-Encoding in an HTTP/1.0 answer"_s);
-    if (codings && codings->compare("chunked", Qt::CaseInsensitive) != 0)
+    if (codings && !isChunkedAlone(*codings))
         throw malformed(u"a transfer coding other than chunked"_s);
-    keepsConnection_ = !close && (http11_ || keepAlive);
-    if (bodyless_ || status_ < 200 || status_ == 204 || status_ == 304) {
-        state_ = State::complete;
-    } else if (codings) {
+    if (codings) {
         state_ = State::chunkSize;
     } else if (length) {
         remaining_ = length->toLongLong();

@@ -12,10 +12,11 @@ namespace os {
 // Reads one HTTP/1.0 or 1.1 answer off the wire, piece by piece, within fixed bounds: a
 // head of at most maximumHeadBytes and maximumFields fields (interim 1xx answers, which
 // are read past, count towards both), a body of at most the given cap. An answer past a
-// bound or not in HTTP's form fails with URLError cannotParseResponse before more of it
-// is kept: so does one whose body's end is in doubt (Transfer-Encoding other than
-// exactly chunked, or together with Content-Length), since the next answer on the
-// connection would start there.
+// bound or not in HTTP's form (a status outside 100 to 599, or 101: no request asks for
+// an upgrade) fails with URLError cannotParseResponse before more of it is kept: so does
+// one whose body's end is in doubt (Transfer-Encoding other than chunked alone, or
+// together with Content-Length), since the next answer on the connection would start
+// there. An answer without a body ends with its head whatever codings it names.
 class AnswerReader {
 public:
     static constexpr qsizetype maximumHeadBytes = 64 * 1024;

@@ -87,6 +87,18 @@ QList<Row> rows() {
              "hello", freshConnection),
         read("close in a list", "HTTP/1.0 200 OK\r\nConnection: keep-alive, close\r\n" + hello + "\r\nhello",
              "hello", freshConnection),
+        read("an empty list element before chunked", ok("Transfer-Encoding: , chunked\r\n", "5\r\nhello\r\n0\r\n\r\n"),
+             "hello", sameConnection),
+
+        // No body, whatever codings the head names; framing fields in doubt cost the connection.
+        read("a 304 naming codings", "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", "",
+             sameConnection, Ending::complete, 304),
+        read("a 204 with Transfer-Encoding and Content-Length",
+             "HTTP/1.1 204 No Content\r\nTransfer-Encoding: chunked\r\n" + hello + "\r\n", "", freshConnection,
+             Ending::complete, 204),
+        read("an HTTP/1.0 304 naming a coding, kept alive",
+             "HTTP/1.0 304 Not Modified\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n", "",
+             freshConnection, Ending::complete, 304),
 
         // The body's end in doubt.
         refused("Transfer-Encoding with Content-Length", ok(hello + "Transfer-Encoding: chunked\r\n", twentyBytes)),
@@ -113,6 +125,10 @@ QList<Row> rows() {
         refused("a control byte in a value", ok("X-Note: a\x01z\r\n" + hello, "hello")),
         refused("a NUL in a value", ok(QByteArray("X-Note: a\0z\r\n", 13) + hello, "hello")),
         refused("a bare carriage return in a value", ok("X-Note: a\rX-Injected: 1\r\n" + hello, "hello")),
+        refused("a status below 100", "HTTP/1.1 099 Low\r\nContent-Length: 0\r\n\r\n"),
+        refused("a status above 599", "HTTP/1.1 600 High\r\nContent-Length: 0\r\n\r\n"),
+        refused("a 101 that no request asked for",
+                "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n"),
         refused("HTTP/1.2", "HTTP/1.2 200 OK\r\n" + hello + "\r\nhello"),
         refused("HTTP/2", "HTTP/2 200 OK\r\n" + hello + "\r\nhello"),
         refused("interim answers past 100 fields together", interim100Fields + interim100Fields + ok(hello, "hello")),

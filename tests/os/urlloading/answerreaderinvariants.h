@@ -129,10 +129,12 @@ inline std::optional<QString> inconsistencyOf(const Outcome& outcome, Reading re
             .arg(reading.cap);
     if (outcome.fields.size() > os::AnswerReader::maximumFields)
         return QStringLiteral("%1 fields").arg(outcome.fields.size());
+    // A final answer is 2xx to 5xx: interim ones are read past, a switch of protocols
+    // was never asked for, and other codes are no HTTP status.
     const int status = outcome.status;
-    if (status < 0 || status > 999 || (status >= 100 && status < 200 && status != 101))
+    if (status < 200 || status > 599)
         return QStringLiteral("an answer of status %1").arg(status);
-    const bool hasBody = !reading.bodyless && status >= 200 && status != 204 && status != 304;
+    const bool hasBody = !reading.bodyless && status != 204 && status != 304;
     if (!hasBody && !outcome.body.isEmpty())
         return QStringLiteral("a body in an answer of status %1 that has none").arg(status);
     if (outcome.endedByClose && outcome.keepsConnection)

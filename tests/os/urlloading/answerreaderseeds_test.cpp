@@ -35,6 +35,7 @@ TEST(AnswerReaderSeeds, EachSeedIsReadExactlyHoweverItIsSliced) {
         {u"http10-close.txt"_s, 200, "read until the connection closes", false},
         {u"no-content.txt"_s, 204, {}, true},
         {u"head.txt"_s, 200, {}, true},
+        {u"head-codings.txt"_s, 200, {}, true},
         {u"cap-edge.txt"_s, 200, QByteArray(144, 'x'), true},
     };
     EXPECT_EQ(QDir(QStringLiteral(ANSWER_READER_SEEDS)).entryList(QDir::Files).size(), seeds.size())

@@ -43,8 +43,9 @@ public:
     HTTPCookieStorage& httpCookieStorage() const { return cookieStorage_; }
 
     // Loads request and returns the body and the response; it is sent once the cookie
-    // storage has its kept cookies (HTTPCookieStorage::keptCookiesReady). Every HTTP status is an
-    // answer; a load that breaks throws URLError. A stop on token aborts the load with
+    // storage has its kept cookies (HTTPCookieStorage::keptCookiesReady). Every final HTTP status
+    // is an answer (101, a switch of protocols that no request asks for, is refused as
+    // URLError cannotParseResponse); a load that breaks throws URLError. A stop on token aborts the load with
     // URLError cancelled; an exchange that takes longer than the request's
     // timeoutInterval fails with URLError timedOut. Redirects are followed within the
     // request's origin only: one to another origin fails with URLError
