@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <optional>
+#include <ostream>
+
 using namespace Qt::Literals::StringLiterals;
 using modeltest::ModelWorld;
 using modeltest::requestPaths;
@@ -284,4 +289,103 @@ TEST_F(SignInAndOut, TheScreensActionsReturnAtOnceAndRunOnTheNextTurn) {
     model.startSignOut();
     ASSERT_TRUE(wxtest::waitUntil([&] { return model.phase() == TimeStore::Phase::signedOut; }));
     EXPECT_FALSE(hasServiceCookie());
+}
+
+namespace {
+
+// What happens while the start-up check's answer is on its way.
+struct LateAnswerCase {
+    const char* name;
+    // The answer that comes late (a user, or a failure that is no refusal).
+    PlannedFault answer;
+    // Signs in as this seeded user after the sign-out; none: stays signed out.
+    std::optional<int> signsInAs;
+};
+
+void PrintTo(const LateAnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+PlannedFault late(PlannedFault fault) {
+    fault.delayMs = 1500;
+    return fault;
+}
+
+timeservice::SeedUser colleague() {
+    timeservice::SeedUser user = timeservice::testing::demoUser();
+    user.email = u"lee@tallyworth.test"_s;
+    user.name = u"Lee Other"_s;
+    return user;
+}
+
+class LateCheckAnswer : public ::testing::TestWithParam<LateAnswerCase> {
+protected:
+    void SetUp() override { modeltest::clearSharedCookies(); }
+
+    TestServer server{{timeservice::testing::demoUser(), colleague()}};
+    ModelWorld world{server.baseURL()};
+};
+
+} // namespace
+
+// The check asked under one sign-in; its answer comes after a sign-out (and another
+// sign-in): it tells nothing of the session now, which stays as it is.
+TEST_P(LateCheckAnswer, ChangesNothingOnceItsSignInHasEnded) {
+    const LateAnswerCase& c = GetParam();
+    const timeservice::SeedUser& first = server.users()[0];
+    wxtest::run(world.open().signIn(first.email, first.password));
+    TimeStore& model = world.open(); // a later launch, ready with the cached user
+    ASSERT_EQ(model.phase(), TimeStore::Phase::ready);
+    server.planFault(c.answer);
+    QCoro::Task<void> checking = model.bootstrap();
+    ASSERT_TRUE(modeltest::waitForRequests(server, u"api/me"_s, 1));
+
+    wxtest::run(model.signOut());
+    std::optional<QString> expected;
+    if (c.signsInAs) {
+        const timeservice::SeedUser& next = server.users()[*c.signsInAs];
+        wxtest::run(model.signIn(next.email, next.password));
+        expected = next.email;
+    }
+    const TimeStore::Phase phase = model.phase();
+    wxtest::run(std::move(checking));
+
+    EXPECT_EQ(model.phase(), phase);
+    EXPECT_EQ(model.user() ? std::optional(model.user()->email) : std::nullopt, expected);
+    EXPECT_EQ(world.open().phase(), phase) << "the next start";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, LateCheckAnswer,
+    ::testing::Values(
+        LateAnswerCase{"TheUserAfterASignOut", late(PlannedFault::delay(u"api/me"_s, 0)), std::nullopt},
+        LateAnswerCase{"AFailureAfterASignOut", late(PlannedFault::answer(u"api/me"_s, 404)),
+                       std::nullopt},
+        LateAnswerCase{"TheUserAfterAColleagueSignedIn", late(PlannedFault::delay(u"api/me"_s, 0)), 1},
+        LateAnswerCase{"TheUserAfterTheSamePersonSignedInAgain",
+                       late(PlannedFault::answer(
+                           u"api/me"_s, 200,
+                           R"({"user":{"email":"old@x.test","name":"Old","org":"Q","role":"member","is_manager":false}})")),
+                       0}),
+    [](const ::testing::TestParamInfo<LateAnswerCase>& info) { return std::string(info.param.name); });
+
+// Sign-out is done when pressed, whatever the service does with the logout; a sign-in
+// right after keeps its new session when the logout's answer comes.
+TEST_F(SignInAndOut, ASignInWhileTheLogoutHangsKeepsItsNewSession) {
+    TimeStore& model = world.open();
+    signIn(model);
+    server.planFault(PlannedFault::delay(u"api/logout"_s, 1000));
+    QCoro::Task<void> signingOut = model.signOut();
+    EXPECT_EQ(model.phase(), TimeStore::Phase::signedOut);
+    EXPECT_FALSE(hasServiceCookie());
+
+    signIn(model);
+    ASSERT_EQ(model.phase(), TimeStore::Phase::ready);
+    ASSERT_TRUE(hasServiceCookie());
+    wxtest::run(std::move(signingOut));
+    QTest::qWait(1200); // past the moment the logout's answer was due
+    EXPECT_TRUE(hasServiceCookie());
+    wxtest::run(model.refreshToday());
+    EXPECT_EQ(model.phase(), TimeStore::Phase::ready);
+    EXPECT_EQ(model.lastError(), std::nullopt);
 }
