@@ -105,8 +105,8 @@ QCoro::Task<void> SessionKeeper::signOut() {
     const QUrl serviceURL = link_.client().identity().baseURL;
     const ServiceCookies cookies(serviceURL);
     const QUrl logoutURL = requestURLOf(serviceURL, LogoutRequest());
-    // Taken before the logout is sent, so that it does not wait for the service; the
-    // logout still carries them.
+    // Gone before anything is sent, so that the sign-out does not wait for the service;
+    // the logout carries them all the same.
     QString session = cookies.take(logoutURL);
     // Those kept by an earlier run may still be on their way from the keyring: they go too.
     const QPointer<SessionKeeper> self(this);

@@ -369,7 +369,8 @@ QCoro::Task<void> TimeStore::refreshProjects() {
     const QPointer<TimeStore> self(this);
     const SessionTicket session = session_.ticket();
     wx::Outcome<ProjectsResponse> answer = co_await link_.ask(ProjectsRequest{});
-    if (!self)
+    // A list asked for under a sign-in that has ended is no one's now.
+    if (!self || !session.stillTheSameSignIn())
         co_return;
     if (answer.value)
         catalog_.take(std::move(answer.value->projects));

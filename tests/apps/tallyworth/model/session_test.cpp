@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -293,10 +295,12 @@ TEST_F(SignInAndOut, TheScreensActionsReturnAtOnceAndRunOnTheNextTurn) {
 
 namespace {
 
-// What happens while the start-up check's answer is on its way.
+// An answer asked for under one sign-in that comes after a sign-out (and another sign-in).
 struct LateAnswerCase {
     const char* name;
-    // The answer that comes late (a user, or a failure that is no refusal).
+    // The request and the answer that comes late (what the service says, or a failure
+    // that is no refusal).
+    std::function<QCoro::Task<void>(TimeStore&)> ask;
     PlannedFault answer;
     // Signs in as this seeded user after the sign-out; none: stays signed out.
     std::optional<int> signsInAs;
@@ -311,6 +315,14 @@ PlannedFault late(PlannedFault fault) {
     return fault;
 }
 
+QCoro::Task<void> check(TimeStore& model) {
+    return model.bootstrap();
+}
+
+QCoro::Task<void> loadProjects(TimeStore& model) {
+    return model.refreshProjects();
+}
+
 timeservice::SeedUser colleague() {
     timeservice::SeedUser user = timeservice::testing::demoUser();
     user.email = u"lee@tallyworth.test"_s;
@@ -318,7 +330,7 @@ timeservice::SeedUser colleague() {
     return user;
 }
 
-class LateCheckAnswer : public ::testing::TestWithParam<LateAnswerCase> {
+class LateAnswer : public ::testing::TestWithParam<LateAnswerCase> {
 protected:
     void SetUp() override { modeltest::clearSharedCookies(); }
 
@@ -328,17 +340,17 @@ protected:
 
 } // namespace
 
-// The check asked under one sign-in; its answer comes after a sign-out (and another
-// sign-in): it tells nothing of the session now, which stays as it is.
-TEST_P(LateCheckAnswer, ChangesNothingOnceItsSignInHasEnded) {
+// The answer tells nothing of the session now, which stays as it is.
+TEST_P(LateAnswer, ChangesNothingOnceItsSignInHasEnded) {
     const LateAnswerCase& c = GetParam();
     const timeservice::SeedUser& first = server.users()[0];
     wxtest::run(world.open().signIn(first.email, first.password));
     TimeStore& model = world.open(); // a later launch, ready with the cached user
     ASSERT_EQ(model.phase(), TimeStore::Phase::ready);
     server.planFault(c.answer);
-    QCoro::Task<void> checking = model.bootstrap();
-    ASSERT_TRUE(modeltest::waitForRequests(server, u"api/me"_s, 1));
+    server.clearRequests();
+    QCoro::Task<void> asking = c.ask(model);
+    ASSERT_TRUE(modeltest::waitForRequests(server, c.answer.path, 1));
 
     wxtest::run(model.signOut());
     std::optional<QString> expected;
@@ -348,25 +360,39 @@ TEST_P(LateCheckAnswer, ChangesNothingOnceItsSignInHasEnded) {
         expected = next.email;
     }
     const TimeStore::Phase phase = model.phase();
-    wxtest::run(std::move(checking));
+    const std::optional<QString> error = model.lastError();
+    QSignalSpy phaseChanges(&model, &TimeStore::phaseChanged);
+    QSignalSpy userChanges(&model, &TimeStore::userChanged);
+    QSignalSpy projectChanges(&model, &TimeStore::projectsChanged);
+    server.clearRequests();
+    wxtest::run(std::move(asking));
 
+    EXPECT_EQ(phaseChanges.count(), 0);
+    EXPECT_EQ(userChanges.count(), 0);
+    EXPECT_EQ(projectChanges.count(), 0);
     EXPECT_EQ(model.phase(), phase);
     EXPECT_EQ(model.user() ? std::optional(model.user()->email) : std::nullopt, expected);
+    EXPECT_EQ(model.lastError(), error);
+    EXPECT_TRUE(requestPaths(server).isEmpty()) << "no refresh follows";
     EXPECT_EQ(world.open().phase(), phase) << "the next start";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Check, LateCheckAnswer,
+    Answers, LateAnswer,
     ::testing::Values(
-        LateAnswerCase{"TheUserAfterASignOut", late(PlannedFault::delay(u"api/me"_s, 0)), std::nullopt},
-        LateAnswerCase{"AFailureAfterASignOut", late(PlannedFault::answer(u"api/me"_s, 404)),
+        LateAnswerCase{"TheCheckAfterASignOut", check, late(PlannedFault::delay(u"api/me"_s, 0)),
                        std::nullopt},
-        LateAnswerCase{"TheUserAfterAColleagueSignedIn", late(PlannedFault::delay(u"api/me"_s, 0)), 1},
-        LateAnswerCase{"TheUserAfterTheSamePersonSignedInAgain",
+        LateAnswerCase{"ACheckFailureAfterASignOut", check,
+                       late(PlannedFault::answer(u"api/me"_s, 404)), std::nullopt},
+        LateAnswerCase{"TheCheckAfterAColleagueSignedIn", check,
+                       late(PlannedFault::delay(u"api/me"_s, 0)), 1},
+        LateAnswerCase{"TheCheckAfterTheSamePersonSignedInAgain", check,
                        late(PlannedFault::answer(
                            u"api/me"_s, 200,
                            R"({"user":{"email":"old@x.test","name":"Old","org":"Q","role":"member","is_manager":false}})")),
-                       0}),
+                       0},
+        LateAnswerCase{"TheProjectsAfterASignOut", loadProjects,
+                       late(PlannedFault::delay(u"api/projects"_s, 0)), std::nullopt}),
     [](const ::testing::TestParamInfo<LateAnswerCase>& info) { return std::string(info.param.name); });
 
 // Sign-out is done when pressed, whatever the service does with the logout; a sign-in
