@@ -1,6 +1,6 @@
 #include "wexfield/net/httpclient.h"
 
-#include "requesturl.h"
+#include "wexfield/net/requesturl.h"
 
 #include "wexfield/core/cancellation.h"
 #include "wexfield/core/outcome.h"

@@ -1,4 +1,4 @@
-#include "requesturl.h"
+#include "wexfield/net/requesturl.h"
 
 #include "wexfield/core/wxerror.h"
 

@@ -15,7 +15,15 @@ std::optional<wx::AnyEncodable> LoginRequest::body() const {
     return QMap<QString, QString>{{u"email"_s, email_}, {u"password"_s, password_}};
 }
 
+LogoutRequest::LogoutRequest(QString cookies) : cookies_(std::move(cookies)) {}
+
 QString LogoutRequest::path() const { return u"api/logout"_s; }
+
+QMap<QString, QString> LogoutRequest::headers() const {
+    if (cookies_.isEmpty())
+        return {};
+    return {{u"Cookie"_s, cookies_}};
+}
 QString MeRequest::path() const { return u"api/me"_s; }
 QString ProjectsRequest::path() const { return u"api/projects"_s; }
 QString TodayRequest::path() const { return u"api/attendance/today"_s; }

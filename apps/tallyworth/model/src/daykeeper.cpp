@@ -17,16 +17,6 @@ QList<caches::KeptDay> keptDays(const os::UserDefaults& defaults) {
                 : QList<caches::KeptDay>();
 }
 
-// What carries over to a new day: the open session, the service's or a queued one.
-KnownDay carriedOver(const KnownDay& day) {
-    KnownDay carried;
-    carried.openPunch = day.openPunch;
-    carried.queuedAny = day.queuedAny;
-    carried.queuedOpenSince = day.queuedOpenSince;
-    carried.latestServiceStamp = day.latestServiceStamp;
-    return carried;
-}
-
 } // namespace
 
 DayKeeper::DayKeeper(os::UserDefaults& defaults)
@@ -37,7 +27,7 @@ std::optional<KnownDay> DayKeeper::restore(const QString& owner, QDate today) co
     const auto kept = std::find_if(days.cbegin(), days.cend(),
                                    [&](const caches::KeptDay& day) { return day.owner == owner; });
     if (kept != days.cend())
-        return kept->date == today.toString(Qt::ISODate) ? kept->day : carriedOver(kept->day);
+        return kept->date == today.toString(Qt::ISODate) ? kept->day : kept->day.carriedToNextDay();
     const std::optional<QByteArray> data = defaults_.data(caches::openPunchKey);
     const std::optional<caches::CachedOpenPunch> open =
         data ? caches::decodeOpenPunch(*data) : std::nullopt;
@@ -48,12 +38,12 @@ std::optional<KnownDay> DayKeeper::restore(const QString& owner, QDate today) co
     return day;
 }
 
-void DayKeeper::keep(const QString& owner, const KnownDay& day, QDate today) {
+void DayKeeper::keep(const QString& owner, const KnownDay& day, QDate dayOf) {
     QList<caches::KeptDay> days = keptDays(defaults_);
     const auto kept = std::find_if(days.begin(), days.end(),
                                    [&](const caches::KeptDay& each) { return each.owner == owner; });
     const bool openPunchChanged = kept == days.end() || !wx::valueEqual(kept->day.openPunch, day.openPunch);
-    const caches::KeptDay entry{owner, today.toString(Qt::ISODate), day};
+    const caches::KeptDay entry{owner, dayOf.toString(Qt::ISODate), day};
     if (kept == days.end())
         days.append(entry);
     else

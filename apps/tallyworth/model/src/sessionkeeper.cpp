@@ -3,27 +3,29 @@
 #include "tallyworth/api/timerequests.h"
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/serviceanswer.h"
+#include "tallyworth/model/servicecookies.h"
 #include "tallyworth/model/servicelink.h"
 
 #include "os/urlloading/httpcookiestorage.h"
 #include "os/userdefaults/userdefaults.h"
-#include "wexfield/core/buildsettings.h"
 #include "wexfield/core/record.h"
+#include "wexfield/core/wxerror.h"
+#include "wexfield/net/requesturl.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace tallyworth {
 
 namespace {
 
-// The domain rule of cookies: a host-only cookie goes to its own host, a domain cookie
-// (leading dot) to that domain and the hosts under it.
-bool sentToHost(const os::HTTPCookie& cookie, const QString& host) {
-    QString domain = cookie.domain();
-    if (domain.startsWith(u'.'))
-        domain.remove(0, 1);
-    if (domain.isEmpty() || host.isEmpty())
-        return false;
-    return host.compare(domain, Qt::CaseInsensitive) == 0 ||
-           host.endsWith(u'.' + domain, Qt::CaseInsensitive);
+// Where the client sends request; the service's own URL when the two give none (the client
+// then fails the request itself).
+template <class Request> QUrl requestURLOf(const QUrl& serviceURL, const Request& request) {
+    try {
+        return wx::requestURL(serviceURL, request.path(), request.query());
+    } catch (const wx::WXError&) {
+        return serviceURL;
+    }
 }
 
 } // namespace
@@ -68,7 +70,9 @@ QCoro::Task<bool> SessionKeeper::check(std::stop_token stop) {
     const QPointer<SessionKeeper> self(this);
     const SessionTicket sender = ticket();
     wx::Outcome<MeResponse> answer = co_await link_.ask(MeRequest{}, stop);
-    if (!self)
+    // An answer to a sign-in that has ended (signed out, or signed in again since) says
+    // nothing of the session now.
+    if (!self || !sender.stillTheSameSignIn())
         co_return false;
     if (answer.value) {
         setUser(answer.value->user);
@@ -82,6 +86,8 @@ QCoro::Task<bool> SessionKeeper::check(std::stop_token stop) {
 
 QCoro::Task<wx::Completion> SessionKeeper::signIn(QString email, QString password) {
     const QPointer<SessionKeeper> self(this);
+    // The answer to a logout still under way would end the new session's cookie too.
+    logoutStop_.request_stop();
     wx::Outcome<LoginResponse> answer = co_await link_.ask(LoginRequest{email, password});
     if (!self || !answer.value)
         co_return wx::Completion{answer.error};
@@ -93,14 +99,24 @@ QCoro::Task<wx::Completion> SessionKeeper::signIn(QString email, QString passwor
 }
 
 QCoro::Task<void> SessionKeeper::signOut() {
-    const QPointer<SessionKeeper> self(this);
-    // Sent before the cookies go, so that it still carries the session. Its failure
-    // does not stop the local sign-out.
-    co_await link_.ask(LogoutRequest{});
-    if (!self)
-        co_return;
     forget();
-    deleteServiceCookies();
+    logoutStop_ = std::stop_source();
+    const std::stop_token stop = logoutStop_.get_token();
+    const QUrl serviceURL = link_.client().identity().baseURL;
+    const ServiceCookies cookies(serviceURL);
+    const QUrl logoutURL = requestURLOf(serviceURL, LogoutRequest());
+    // Gone before anything is sent, so that the sign-out does not wait for the service;
+    // the logout carries them all the same.
+    QString session = cookies.take(logoutURL);
+    // Those kept by an earlier run may still be on their way from the keyring: they go too.
+    const QPointer<SessionKeeper> self(this);
+    co_await os::HTTPCookieStorage::shared().keptCookiesReady();
+    const QString kept = cookies.take(logoutURL);
+    if (!kept.isEmpty())
+        session += (session.isEmpty() ? QString() : u"; "_s) + kept;
+    // Its answer, or its failure, changes nothing here.
+    if (self && !stop.stop_requested())
+        co_await link_.ask(LogoutRequest(session), stop);
 }
 
 bool SessionKeeper::endIfRefused(const SessionTicket& sender, const std::exception_ptr& failure) {
@@ -133,21 +149,6 @@ void SessionKeeper::setUser(std::optional<TimeUser> user) {
     user_ = std::move(user);
     if (!same)
         Q_EMIT userChanged();
-}
-
-// The suite's cookies, and every cookie that goes to the service at the address the app
-// reaches it by (a build setting, or one given at start), whatever its path. Deleting
-// them also deletes them where the store keeps them between runs.
-void SessionKeeper::deleteServiceCookies() {
-    os::HTTPCookieStorage& storage = os::HTTPCookieStorage::shared();
-    const auto cookies = storage.cookies();
-    const QString webDomain = QString::fromUtf8(wx::buildsettings::webDomain);
-    const QString serviceHost = link_.client().identity().baseURL.host();
-    for (const auto& cookie : cookies) {
-        if (cookie.domain().contains(webDomain, Qt::CaseSensitive) ||
-            sentToHost(cookie, serviceHost))
-            storage.deleteCookie(cookie);
-    }
 }
 
 } // namespace tallyworth

@@ -32,10 +32,12 @@ wx::AsyncStream<wx::NetworkState> TimeStore::systemNetworkStates() {
 }
 
 TimeStore::TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClient> client,
-                     os::UserDefaults& profileStore, NetworkStates networkStates, QObject* parent)
+                     os::UserDefaults& profileStore, NetworkStates networkStates,
+                     Calendar calendar, QObject* parent)
     : QObject(parent)
     , database_(std::move(database))
     , profileStore_(profileStore)
+    , calendar_(std::move(calendar))
     , link_(std::move(client))
     , punchQueue_(database_)
     , replay_(database_, punchQueue_, queueView_, session_, link_, [this] { return loadToday(); })
@@ -106,7 +108,7 @@ void TimeStore::connectParts() {
                 if (!owner || owner != session_.owner())
                     return refreshQueuedCount();
                 showQueue(queueView_.queued(*owner, punch));
-                changeToday([&](TodayState& today) { today.countQueued(punch); });
+                changeToday([&](TodayState& today) { today.countQueued(punch, calendar_()); });
                 keepDay();
             });
     connect(&desk_, &PunchDesk::queueFailed, this, &TimeStore::setLastError);
@@ -219,20 +221,22 @@ void TimeStore::startPunch() {
 // queued before any day was kept (by an older build) are counted from the queue.
 void TimeStore::showKnownDay() {
     const std::optional<QString> owner = session_.owner();
-    const KnownDay kept = owner ? days_.restore(*owner).value_or(KnownDay{}) : KnownDay{};
+    const QDate date = calendar_();
+    const KnownDay kept = owner ? days_.restore(*owner, date).value_or(KnownDay{}) : KnownDay{};
     const QList<PunchEvent> uncounted =
         kept.queuedAny ? QList<PunchEvent>() : queueView_.waitingPunches(owner);
     changeToday([&](TodayState& today) {
-        today.setKnown(kept);
+        today.setKnown(kept, date);
         for (const PunchEvent& punch : uncounted)
-            today.countQueued(punch);
+            today.countQueued(punch, date);
     });
 }
 
-// Kept for its owner after every change the service or a queued punch made.
+// Kept for its owner after every change the service or a queued punch made, under the
+// date its figures belong to.
 void TimeStore::keepDay() {
     if (const std::optional<QString> owner = session_.owner())
-        days_.keep(*owner, today_.known());
+        days_.keep(*owner, today_.known(), today_.date());
 }
 
 // Only the signed-in user's punches are counted and shown; refused ones are counted apart
@@ -288,14 +292,13 @@ QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
         setBusy(false);
 }
 
+// Done here when pressed: the service is told after, and its answer changes nothing.
 QCoro::Task<void> TimeStore::signOut() {
-    const QPointer<TimeStore> self(this);
-    co_await session_.signOut();
-    if (!self)
-        co_return;
+    QCoro::Task<void> tellingTheService = session_.signOut();
     leaveSession();
     // The punch screen's last error is no concern of the sign-in screen.
     setLastError(std::nullopt);
+    co_await std::move(tellingTheService);
 }
 
 // What the punch screen showed of the session goes with it. Their day stays kept for them,
@@ -366,7 +369,8 @@ QCoro::Task<void> TimeStore::refreshProjects() {
     const QPointer<TimeStore> self(this);
     const SessionTicket session = session_.ticket();
     wx::Outcome<ProjectsResponse> answer = co_await link_.ask(ProjectsRequest{});
-    if (!self)
+    // A list asked for under a sign-in that has ended is no one's now.
+    if (!self || !session.stillTheSameSignIn())
         co_return;
     if (answer.value)
         catalog_.take(std::move(answer.value->projects));
@@ -404,10 +408,11 @@ QCoro::Task<bool> TimeStore::loadToday() {
 void TimeStore::applyToday(TodayResponse answer) {
     const QList<PunchEvent> waiting =
         replay_.hasDuePunches() ? queueView_.waitingPunches(session_.owner()) : QList<PunchEvent>();
+    const QDate date = calendar_();
     changeToday([&](TodayState& today) {
-        today.takeAnswer(answer.punch, answer.dayMinutes, answer.sessions);
+        today.takeAnswer(answer.punch, answer.dayMinutes, answer.sessions, date);
         for (const PunchEvent& each : waiting)
-            today.countQueued(each);
+            today.countQueued(each, date);
     });
     keepDay();
     confirmQueuedPunches();

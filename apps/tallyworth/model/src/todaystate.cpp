@@ -39,9 +39,10 @@ std::optional<ServerPunch> TodayState::shownOpenPunch() const {
 }
 
 void TodayState::takeAnswer(const std::optional<ServerPunch>& lastPunch, qint64 dayMinutes,
-                            qint64 sessions) {
+                            qint64 sessions, QDate date) {
     const std::optional<double> stamp = day_.latestServiceStamp;
     day_ = KnownDay{};
+    date_ = date;
     day_.latestServiceStamp = lastPunch ? laterStamp(stamp, *lastPunch) : stamp;
     if (lastPunch && isOpen(*lastPunch))
         day_.openPunch = lastPunch;
@@ -54,7 +55,12 @@ void TodayState::takePunch(const ServerPunch& punch) {
     day_.openPunch = isOpen(punch) ? std::optional(punch) : std::nullopt;
 }
 
-void TodayState::countQueued(const PunchEvent& punch) {
+void TodayState::countQueued(const PunchEvent& punch, QDate date) {
+    if (date > date_) {
+        if (date_.isValid())
+            day_ = day_.carriedToNextDay();
+        date_ = date;
+    }
     const std::optional<double> since =
         day_.queuedAny ? day_.queuedOpenSince
         : day_.openPunch ? std::optional(day_.openPunch->clockIn)

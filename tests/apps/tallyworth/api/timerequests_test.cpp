@@ -98,3 +98,10 @@ TEST(TimeRequests, AnUnencodableEventFailsOnlyWhenTheBodyIsWritten) {
     ASSERT_TRUE(body);
     EXPECT_THROW(wx::JSONCoding::encoder().encode(*body), wx::json::EncodingError);
 }
+
+// A sign-out takes the session's cookies out of the store first: the logout carries them.
+TEST(TimeRequests, ALogoutGivenCookiesCarriesThemInsteadOfTheStores) {
+    EXPECT_TRUE(LogoutRequest().headers().isEmpty());
+    const QMap<QString, QString> headers = LogoutRequest(u"tw_session=abc; suite=1"_s).headers();
+    EXPECT_EQ(headers, (QMap<QString, QString>{{u"Cookie"_s, u"tw_session=abc; suite=1"_s}}));
+}

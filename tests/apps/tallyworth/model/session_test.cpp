@@ -12,6 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+
 using namespace Qt::Literals::StringLiterals;
 using modeltest::ModelWorld;
 using modeltest::requestPaths;
@@ -284,4 +291,127 @@ TEST_F(SignInAndOut, TheScreensActionsReturnAtOnceAndRunOnTheNextTurn) {
     model.startSignOut();
     ASSERT_TRUE(wxtest::waitUntil([&] { return model.phase() == TimeStore::Phase::signedOut; }));
     EXPECT_FALSE(hasServiceCookie());
+}
+
+namespace {
+
+// An answer asked for under one sign-in that comes after a sign-out (and another sign-in).
+struct LateAnswerCase {
+    const char* name;
+    // The request and the answer that comes late (what the service says, or a failure
+    // that is no refusal).
+    std::function<QCoro::Task<void>(TimeStore&)> ask;
+    PlannedFault answer;
+    // Signs in as this seeded user after the sign-out; none: stays signed out.
+    std::optional<int> signsInAs;
+};
+
+void PrintTo(const LateAnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+PlannedFault late(PlannedFault fault) {
+    fault.delayMs = 1500;
+    return fault;
+}
+
+QCoro::Task<void> check(TimeStore& model) {
+    return model.bootstrap();
+}
+
+QCoro::Task<void> loadProjects(TimeStore& model) {
+    return model.refreshProjects();
+}
+
+timeservice::SeedUser colleague() {
+    timeservice::SeedUser user = timeservice::testing::demoUser();
+    user.email = u"lee@tallyworth.test"_s;
+    user.name = u"Lee Other"_s;
+    return user;
+}
+
+class LateAnswer : public ::testing::TestWithParam<LateAnswerCase> {
+protected:
+    void SetUp() override { modeltest::clearSharedCookies(); }
+
+    TestServer server{{timeservice::testing::demoUser(), colleague()}};
+    ModelWorld world{server.baseURL()};
+};
+
+} // namespace
+
+// The answer tells nothing of the session now, which stays as it is.
+TEST_P(LateAnswer, ChangesNothingOnceItsSignInHasEnded) {
+    const LateAnswerCase& c = GetParam();
+    const timeservice::SeedUser& first = server.users()[0];
+    wxtest::run(world.open().signIn(first.email, first.password));
+    TimeStore& model = world.open(); // a later launch, ready with the cached user
+    ASSERT_EQ(model.phase(), TimeStore::Phase::ready);
+    server.planFault(c.answer);
+    server.clearRequests();
+    QCoro::Task<void> asking = c.ask(model);
+    ASSERT_TRUE(modeltest::waitForRequests(server, c.answer.path, 1));
+
+    wxtest::run(model.signOut());
+    std::optional<QString> expected;
+    if (c.signsInAs) {
+        const timeservice::SeedUser& next = server.users()[*c.signsInAs];
+        wxtest::run(model.signIn(next.email, next.password));
+        expected = next.email;
+    }
+    const TimeStore::Phase phase = model.phase();
+    const std::optional<QString> error = model.lastError();
+    QSignalSpy phaseChanges(&model, &TimeStore::phaseChanged);
+    QSignalSpy userChanges(&model, &TimeStore::userChanged);
+    QSignalSpy projectChanges(&model, &TimeStore::projectsChanged);
+    server.clearRequests();
+    wxtest::run(std::move(asking));
+
+    EXPECT_EQ(phaseChanges.count(), 0);
+    EXPECT_EQ(userChanges.count(), 0);
+    EXPECT_EQ(projectChanges.count(), 0);
+    EXPECT_EQ(model.phase(), phase);
+    EXPECT_EQ(model.user() ? std::optional(model.user()->email) : std::nullopt, expected);
+    EXPECT_EQ(model.lastError(), error);
+    EXPECT_TRUE(requestPaths(server).isEmpty()) << "no refresh follows";
+    EXPECT_EQ(world.open().phase(), phase) << "the next start";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LateAnswer,
+    ::testing::Values(
+        LateAnswerCase{"TheCheckAfterASignOut", check, late(PlannedFault::delay(u"api/me"_s, 0)),
+                       std::nullopt},
+        LateAnswerCase{"ACheckFailureAfterASignOut", check,
+                       late(PlannedFault::answer(u"api/me"_s, 404)), std::nullopt},
+        LateAnswerCase{"TheCheckAfterAColleagueSignedIn", check,
+                       late(PlannedFault::delay(u"api/me"_s, 0)), 1},
+        LateAnswerCase{"TheCheckAfterTheSamePersonSignedInAgain", check,
+                       late(PlannedFault::answer(
+                           u"api/me"_s, 200,
+                           R"({"user":{"email":"old@x.test","name":"Old","org":"Q","role":"member","is_manager":false}})")),
+                       0},
+        LateAnswerCase{"TheProjectsAfterASignOut", loadProjects,
+                       late(PlannedFault::delay(u"api/projects"_s, 0)), std::nullopt}),
+    [](const ::testing::TestParamInfo<LateAnswerCase>& info) { return std::string(info.param.name); });
+
+// Sign-out is done when pressed, whatever the service does with the logout; a sign-in
+// right after keeps its new session when the logout's answer comes.
+TEST_F(SignInAndOut, ASignInWhileTheLogoutHangsKeepsItsNewSession) {
+    TimeStore& model = world.open();
+    signIn(model);
+    server.planFault(PlannedFault::delay(u"api/logout"_s, 1000));
+    QCoro::Task<void> signingOut = model.signOut();
+    EXPECT_EQ(model.phase(), TimeStore::Phase::signedOut);
+    EXPECT_FALSE(hasServiceCookie());
+
+    signIn(model);
+    ASSERT_EQ(model.phase(), TimeStore::Phase::ready);
+    ASSERT_TRUE(hasServiceCookie());
+    wxtest::run(std::move(signingOut));
+    QTest::qWait(1200); // past the moment the logout's answer was due
+    EXPECT_TRUE(hasServiceCookie());
+    wxtest::run(model.refreshToday());
+    EXPECT_EQ(model.phase(), TimeStore::Phase::ready);
+    EXPECT_EQ(model.lastError(), std::nullopt);
 }

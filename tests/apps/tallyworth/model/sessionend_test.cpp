@@ -72,6 +72,15 @@ public:
         settle();
     }
 
+    // The last exchange does not reach the service, which is back right after: only an
+    // answer of the service makes it reachable again.
+    void loseTheService() {
+        server.stop();
+        wxtest::run(model().refreshToday());
+        server.start();
+        ASSERT_FALSE(model().serviceReachable());
+    }
+
     TestServer server{{timeservice::testing::demoUser(), colleague()}};
     const timeservice::SeedUser& owner = server.users()[0];
     const timeservice::SeedUser& other = server.users()[1];
@@ -128,7 +137,11 @@ const EndCase endCases[] = {
      {true}},
     {"TheStartUpCheck",
      {true},
-     [](SessionEnd& t) { wxtest::run(t.reopen().bootstrap()); },
+     [](SessionEnd& t) {
+         t.reopen(); // a new start, which has not met the service yet
+         t.loseTheService();
+         wxtest::run(t.model().bootstrap());
+     },
      {true}},
 };
 
@@ -139,6 +152,7 @@ TEST_P(SessionEnd, EndsTheSessionAndSendsItsPunchesOnceWhenItsOwnerIsBack) {
     if (!c.queuedBefore.isEmpty())
         punchOffline(c.queuedBefore);
     modeltest::forgetServiceSessions(server);
+    loseTheService();
 
     c.meet(*this);
     settle();
@@ -147,7 +161,7 @@ TEST_P(SessionEnd, EndsTheSessionAndSendsItsPunchesOnceWhenItsOwnerIsBack) {
     EXPECT_EQ(model().lastError(), sessionEnded);
     EXPECT_EQ(model().user(), std::nullopt);
     EXPECT_EQ(world.defaults().data(tallyworth::caches::profileKey), std::nullopt);
-    EXPECT_TRUE(model().serviceReachable()) << "the service answered";
+    EXPECT_TRUE(model().serviceReachable()) << "the service answered, if only to refuse";
     EXPECT_FALSE(model().isRetryScheduled());
     const QList<wx::PendingMutation> kept = modeltest::outboxEntries(world.database());
     EXPECT_EQ(directionsOf(kept), c.kept);

@@ -13,6 +13,8 @@ using tallyworth::TodayState;
 
 namespace {
 
+const QDate day(2026, 12, 17);
+
 ServerPunch openSince(double clockIn) {
     ServerPunch punch;
     punch.id = 7;
@@ -62,9 +64,9 @@ class TodayStateCases : public testing::TestWithParam<TodayCase> {};
 TEST_P(TodayStateCases, SaysWhetherClockedInHowLongWorkedAndHowManySessions) {
     const TodayCase& today = GetParam();
     TodayState state;
-    state.takeAnswer(today.openPunch, today.dayMinutes, 2);
+    state.takeAnswer(today.openPunch, today.dayMinutes, 2, day);
     for (const PunchEvent& punch : today.queuedSince)
-        state.countQueued(punch);
+        state.countQueued(punch, day);
     state.setLastQueuedPunch(today.queuedSince.isEmpty() ? std::nullopt
                                                          : std::optional(today.queuedSince.last()));
     EXPECT_EQ(state.isClockedIn(), today.clockedIn);
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The open session shown for a queued clock-in is that punch: its task and start.
 TEST(TodayState, AQueuedClockInIsTheOpenSessionShown) {
     TodayState state;
-    state.takeAnswer(openSince(9000), 0, 1);
+    state.takeAnswer(openSince(9000), 0, 1, day);
     const PunchEvent in = queuedIn(9400, "Ops offline task");
     state.setLastQueuedPunch(in);
     const std::optional<ServerPunch> shown = state.shownOpenPunch();
@@ -123,12 +125,28 @@ TEST(TodayState, AQueuedClockInIsTheOpenSessionShown) {
 // A new answer holds the punches sent before it: what was counted on top is dropped.
 TEST(TodayState, AnAnswerStartsTheCountOfQueuedPunchesAfresh) {
     TodayState state;
-    state.takeAnswer(std::nullopt, 0, 1);
-    state.countQueued(queued("in", 9000));
+    state.takeAnswer(std::nullopt, 0, 1, day);
+    state.countQueued(queued("in", 9000), day);
     ASSERT_EQ(state.sessionCount(), 2);
-    state.takeAnswer(openSince(9000), 0, 2);
+    state.takeAnswer(openSince(9000), 0, 2, day);
     EXPECT_EQ(state.sessionCount(), 2);
     EXPECT_DOUBLE_EQ(state.workedToday(at(10000)), 1000);
+}
+
+// Yesterday's booked minutes and sessions are not today's: a punch counted on a later date
+// starts from the open session alone, whose time still counts as worked.
+TEST(TodayState, APunchCountedOnALaterDateStartsTheDayFromTheOpenSession) {
+    TodayState state;
+    state.takeAnswer(openSince(9000), 95, 3, day);
+    state.countQueued(queued("in", 9100), day); // same day: counted on top
+    ASSERT_EQ(state.sessionCount(), 4);
+
+    state.countQueued(queued("out", 9600), day.addDays(1));
+    state.setLastQueuedPunch(queued("out", 9600));
+    EXPECT_EQ(state.date(), day.addDays(1));
+    EXPECT_EQ(state.dayMinutes(), 0);
+    EXPECT_EQ(state.sessionCount(), 0);
+    EXPECT_DOUBLE_EQ(state.workedToday(at(10000)), 500);
 }
 
 TEST(TodayState, OnlyAQueuedClockInIsTheQueuedOpenEvent) {
@@ -149,7 +167,7 @@ TEST(TodayState, OnlyAQueuedClockInIsTheQueuedOpenEvent) {
 
 TEST(TodayState, SentPunchesHandTheSayBackToTheOpenPunch) {
     TodayState state;
-    state.takeAnswer(openSince(100), 0, 1);
+    state.takeAnswer(openSince(100), 0, 1, day);
     state.setLastQueuedPunch(queued("out", 200));
     EXPECT_FALSE(state.isClockedIn());
     state.setLastQueuedPunch(std::nullopt);
@@ -165,7 +183,7 @@ TEST(TodayState, TheLatestMomentTheServiceStampedIsKept) {
 
     TodayState state;
     EXPECT_EQ(state.latestServiceStamp(), std::nullopt);
-    state.takeAnswer(closed, 10, 1);
+    state.takeAnswer(closed, 10, 1, day);
     EXPECT_EQ(state.latestServiceStamp(), 9600);
     EXPECT_EQ(state.openPunch(), std::nullopt) << "a closed punch is no open session";
 
@@ -174,7 +192,7 @@ TEST(TodayState, TheLatestMomentTheServiceStampedIsKept) {
     EXPECT_TRUE(state.isClockedIn());
 
     // An older answer arriving late does not move it back.
-    state.takeAnswer(openSince(9000), 0, 1);
+    state.takeAnswer(openSince(9000), 0, 1, day);
     EXPECT_EQ(state.latestServiceStamp(), 9700);
     state.takePunch(closed);
     EXPECT_EQ(state.latestServiceStamp(), 9700);

@@ -17,10 +17,13 @@
 #include <QThread>
 
 #include <chrono>
+#include <optional>
+#include <ostream>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 using modeltest::WorkSession;
+using timeservice::testing::PlannedFault;
 using tallyworth::PunchEvent;
 using tallyworth::TimeStore;
 
@@ -38,6 +41,16 @@ protected:
         TimeStore& restarted = world.open();
         restarted.setRetryBackoff(1h, 1h);
         return restarted;
+    }
+
+    // A closed session of ten minutes on the service's clock, which then catches up with
+    // the device's.
+    void bookTenMinutes() {
+        server.shiftClock(-600);
+        wxtest::run(model().clockIn());
+        server.shiftClock(0);
+        wxtest::run(model().clockOut());
+        ASSERT_EQ(modeltest::bookedMinutes(server, seeded().email), 10);
     }
 
     void replay() {
@@ -105,8 +118,16 @@ TEST_F(WorkDay, ARestartWithoutTheServiceShowsTheDayAsLastKnown) {
     EXPECT_FALSE(model().isClockedIn());
     EXPECT_EQ(restart().openPunch(), std::nullopt);
 
+    // Signed in again while today's status does not come: the day shown is the one kept.
     server.start();
+    server.planFault(PlannedFault::drop(u"api/attendance/today"_s, 10));
     wxtest::run(model().signIn(seeded().email, seeded().password));
+    ASSERT_EQ(model().phase(), TimeStore::Phase::ready);
+    ASSERT_GE(modeltest::countRequests(server, u"api/attendance/today"_s), 1);
+    expectShown(model(), day);
+
+    server.clearFaults();
+    wxtest::run(model().refreshToday());
     expectShown(model(), day);
 }
 
@@ -115,11 +136,16 @@ TEST_F(WorkDay, ARestartWithoutTheServiceShowsTheDayAsLastKnown) {
 // break as no work and the new session as one more, also after a restart; the service
 // books exactly that once the punches reach it.
 TEST_F(WorkDay, AWholeSessionQueuedOfflineIsWhatTheModelShows) {
+    bookTenMinutes();
     model().setTask(u"Write the manual"_s);
     wxtest::run(model().clockIn());
     ASSERT_TRUE(model().openPunch());
     const double onlineSince = model().openPunch()->clockIn;
-    const qint64 sessionsBefore = model().sessions();
+    // As the service has them: the session that is open counts, its minutes do not yet.
+    const qint64 booked = modeltest::bookedMinutes(server, seeded().email);
+    ASSERT_EQ(booked, 10);
+    const qint64 sessionsBefore = modeltest::workSessions(server).size();
+    ASSERT_EQ(sessionsBefore, 2);
 
     server.stop();
     wxtest::run(model().clockOut());
@@ -132,29 +158,78 @@ TEST_F(WorkDay, AWholeSessionQueuedOfflineIsWhatTheModelShows) {
     const PunchEvent& in = punches[1];
     ASSERT_GE(in.at - out.at, 0.25);
 
-    const Shown offline{true, in.at, u"Ops offline task"_s, model().dayMinutes(),
-                        sessionsBefore + 1};
+    const Shown offline{true, in.at, u"Ops offline task"_s, booked, sessionsBefore + 1};
     expectShown(model(), offline);
-    const auto worked = [&](const TimeStore& shownBy) {
+    // What is worked beyond the booked minutes: the session the clock-out closed and the
+    // running one.
+    const auto unbooked = [&](const TimeStore& shownBy) {
         const wx::Date now = std::chrono::system_clock::now();
         return shownBy.workedToday(now) -
                ((out.at - onlineSince) + (wx::secondsSince1970(now) - in.at));
     };
-    EXPECT_NEAR(worked(model()), model().dayMinutes() * 60.0, 1e-3);
+    EXPECT_NEAR(unbooked(model()), booked * 60.0, 1e-3);
     expectShown(restart(), offline);
-    EXPECT_NEAR(worked(model()), model().dayMinutes() * 60.0, 1e-3);
+    EXPECT_NEAR(unbooked(model()), booked * 60.0, 1e-3);
 
     server.start();
     replay();
-    const QList<WorkSession> booked = modeltest::workSessions(server);
-    ASSERT_EQ(booked.size(), 2);
-    EXPECT_NEAR(*booked[0].clockOut, out.at, 1e-3);
-    EXPECT_NEAR(booked[1].clockIn, in.at, 1e-3);
-    EXPECT_FALSE(booked[1].clockOut);
+    const QList<WorkSession> sessions = modeltest::workSessions(server);
+    ASSERT_EQ(sessions.size(), 3);
+    EXPECT_NEAR(*sessions[1].clockOut, out.at, 1e-3);
+    EXPECT_NEAR(sessions[2].clockIn, in.at, 1e-3);
+    EXPECT_FALSE(sessions[2].clockOut);
     expectShown(model(), offline);
-    EXPECT_EQ(model().openPunch()->id, booked[1].id) << "the service's own punch now";
+    EXPECT_EQ(model().openPunch()->id, sessions[2].id) << "the service's own punch now";
     EXPECT_EQ(model().refusedCount(), 0);
 }
+
+namespace {
+
+// Yesterday's booked minutes and sessions are not today's; only the open session carries
+// over. Punches pressed offline past midnight count from none, in the model and after a
+// restart.
+struct MidnightCase {
+    const char* name;
+    QList<bool> pressedAfter; // true: a clock-in
+    bool clockedIn;
+    qint64 sessions;
+};
+
+void PrintTo(const MidnightCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PastMidnight : public WorkDay, public ::testing::WithParamInterface<MidnightCase> {};
+
+} // namespace
+
+TEST_P(PastMidnight, ADayKeptBeforeMidnightStartsTheNextFromTheOpenSession) {
+    const MidnightCase& c = GetParam();
+    const QDate today = QDate::currentDate();
+    world.setToday(today);
+    bookTenMinutes();
+    wxtest::run(model().clockIn());
+    ASSERT_EQ(model().dayMinutes(), modeltest::bookedMinutes(server, seeded().email));
+    ASSERT_EQ(model().sessions(), modeltest::workSessions(server).size());
+    ASSERT_GT(model().dayMinutes(), 0);
+    server.stop();
+
+    world.setToday(today.addDays(1));
+    for (bool in : c.pressedAfter)
+        wxtest::run(in ? model().clockIn() : model().clockOut());
+    ASSERT_EQ(queued().size(), c.pressedAfter.size());
+    const std::optional<double> since =
+        c.clockedIn ? std::optional(queued().last().at) : std::nullopt;
+    const Shown newDay{c.clockedIn, since, c.clockedIn ? std::optional(u"Docs"_s) : std::nullopt,
+                       0, c.sessions};
+    expectShown(model(), newDay);
+    expectShown(restart(), newDay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offline, PastMidnight,
+                         ::testing::Values(MidnightCase{"AClockOut", {false}, false, 0},
+                                           MidnightCase{"AClockOutAndIn", {false, true}, true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A clocks in online; B signs in at the same desk; A comes back with the service out of
 // reach (signed in again while today's status is lost, or restarted as the last one signed

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -61,18 +62,28 @@ private:
     bool ok_ = false;
 };
 
-// The app that a run started (its child named tallyworth), or 0.
-pid_t appOf(const QProcess& run) {
+// The child of a run with the given program name (the app, the stand-in service), or 0.
+pid_t childOf(const QProcess& run, const QByteArray& name) {
     const qint64 id = run.processId();
     QFile children(u"/proc/%1/task/%1/children"_s.arg(id));
     if (!children.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& child : children.readAll().split(' ')) {
-        QFile name(u"/proc/%1/comm"_s.arg(QString::fromLatin1(child)));
-        if (!child.isEmpty() && name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "tallyworth")
+        QFile comm(u"/proc/%1/comm"_s.arg(QString::fromLatin1(child)));
+        if (!child.isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
             return pid_t(child.toLongLong());
     }
     return 0;
+}
+
+// Whether a process still runs (a zombie does not).
+bool runs(pid_t process) {
+    QFile status(u"/proc/%1/stat"_s.arg(process));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = status.readAll();
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && stat.mid(end + 2, 1) != "Z";
 }
 
 // A port nobody listens on now.
@@ -85,7 +96,8 @@ quint16 freePort() {
 
 TEST(ScriptsRun, ASecondRunUsesTheStandInOfTheFirstAndTheAppComesForward) {
     const wxtest::IsolatedDesktop desktop; // the service's data, the app's socket
-    const RunTree tree(freePort());
+    const quint16 port = freePort();
+    const RunTree tree(port);
     ASSERT_TRUE(tree.ok());
 
     QProcess first;
@@ -103,11 +115,20 @@ TEST(ScriptsRun, ASecondRunUsesTheStandInOfTheFirstAndTheAppComesForward) {
     EXPECT_TRUE(secondEnd.output.contains(u"tallyworth: Tallyworth is already running"_s));
 
     // The first app ends; its run stops the service it started.
-    const pid_t app = appOf(first);
+    const pid_t app = childOf(first, "tallyworth");
+    const pid_t service = childOf(first, "timeservice");
     ASSERT_NE(app, 0);
+    ASSERT_NE(service, 0);
+    const auto stopLeftover = qScopeGuard([service] {
+        if (runs(service))
+            ::kill(service, SIGTERM);
+    });
     ::kill(app, SIGTERM);
     const ProgramEnd firstEnd = endOf(first);
     EXPECT_EQ(firstEnd.exitCode, 0) << firstEnd.output.toStdString();
+    EXPECT_FALSE(runs(service)) << "the stand-in the first run started";
+    QTcpServer onThePort;
+    EXPECT_TRUE(onThePort.listen(QHostAddress::LocalHost, port)) << "the port is free again";
 }
 
 TEST(ScriptsRun, AnotherProgramOnThePortIsNotTakenForTheStandIn) {

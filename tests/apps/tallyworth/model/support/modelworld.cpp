@@ -33,7 +33,8 @@ tallyworth::TimeStore& ModelWorld::open() {
     network_ = network;
     model_ = std::make_unique<tallyworth::TimeStore>(
         wx::DatabaseManager(databasePath()), client_, *defaults_,
-        [network] { return wx::Reachability::states(network); });
+        [network] { return wx::Reachability::states(network); },
+        [today = today_] { return today->isValid() ? *today : QDate::currentDate(); });
     return *model_;
 }
 

@@ -9,6 +9,7 @@
 #include "wexfield/store/databasemanager.h"
 #include "wexfield/store/pendingmutation.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -44,6 +45,9 @@ public:
     void setTimeout(double seconds) { *timeout_ = seconds; }
     // The waits between retries that the client asked for.
     const QList<double>& waits() const { return *waits_; }
+    // The date the models opened from now on take for today (the device's at first), and
+    // the open one from its next look at the calendar.
+    void setToday(QDate date) { *today_ = date; }
 
     // Reports the network through the open model's path monitor.
     void reportNetwork(bool online, bool expensive = false);
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<os::UserDefaults> defaults_;
     RecordedWaits waits_ = std::make_shared<QList<double>>();
     std::shared_ptr<double> timeout_ = std::make_shared<double>(60);
+    std::shared_ptr<QDate> today_ = std::make_shared<QDate>();
     std::shared_ptr<wx::HTTPClient> client_;
     std::shared_ptr<os::ScriptedPathSource> network_;
     std::unique_ptr<tallyworth::TimeStore> model_;

@@ -89,4 +89,18 @@ qsizetype workSessionCount(const timeservice::testing::TestServer& server) {
     return db.execAndGet("SELECT COUNT(*) FROM punch").getInt64();
 }
 
+qsizetype serviceSessionCount(const timeservice::testing::TestServer& server) {
+    SQLite::Database db(server.databasePath().toStdString(), SQLite::OPEN_READONLY);
+    return db.execAndGet("SELECT COUNT(*) FROM session").getInt64();
+}
+
+qint64 bookedMinutes(const timeservice::testing::TestServer& server, const QString& email) {
+    SQLite::Database db(server.databasePath().toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT COALESCE(SUM(total_minutes), 0) FROM punch "
+                                "JOIN user ON user.id = punch.user_id "
+                                "WHERE user.email = ? AND clock_out IS NOT NULL");
+    query.bind(1, email.toStdString());
+    return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+}
+
 } // namespace modeltest

@@ -21,6 +21,10 @@ bool waitForRequests(const timeservice::testing::TestServer& server, const QStri
 // and its work sessions (one per applied clock-in).
 QStringList appliedEventIds(const timeservice::testing::TestServer& server);
 qsizetype workSessionCount(const timeservice::testing::TestServer& server);
+// The sign-in sessions the service holds (not ended by a logout).
+qsizetype serviceSessionCount(const timeservice::testing::TestServer& server);
+// The minutes the service booked for the user's closed work sessions.
+qint64 bookedMinutes(const timeservice::testing::TestServer& server, const QString& email);
 
 // One work session in the service's records.
 struct WorkSession {

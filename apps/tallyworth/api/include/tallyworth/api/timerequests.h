@@ -7,6 +7,7 @@
 #include "wexfield/net/wxrequest.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -37,11 +38,21 @@ private:
     QString password_;
 };
 
-// POST "api/logout" without a body; the answer is not read.
-struct LogoutRequest : TimeRequestDefaults {
+// POST "api/logout" without a body; the answer is not read. Given cookies (a "Cookie"
+// header value), it carries those instead of what the cookie store holds: a sign-out takes
+// the session's cookies out of the store before it tells the service.
+class LogoutRequest : public TimeRequestDefaults {
+public:
     using Response = wx::EmptyResponse;
+    LogoutRequest() = default;
+    explicit LogoutRequest(QString cookies);
+
     QString path() const;
     wx::HTTPMethod method() const { return wx::HTTPMethod::post; }
+    QMap<QString, QString> headers() const;
+
+private:
+    QString cookies_;
 };
 
 struct MeRequest : TimeRequestDefaults {

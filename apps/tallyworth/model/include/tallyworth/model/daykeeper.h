@@ -23,8 +23,10 @@ public:
     // The owner's day as kept. Kept on an earlier date, only the open session carries
     // over: the booked minutes and the counts were that day's. None when nothing is kept,
     // also by an older build (which kept the open punch alone).
-    std::optional<KnownDay> restore(const QString& owner, QDate today = QDate::currentDate()) const;
-    void keep(const QString& owner, const KnownDay& day, QDate today = QDate::currentDate());
+    std::optional<KnownDay> restore(const QString& owner, QDate today) const;
+    // Keeps the owner's day under the date its figures belong to, which is not always the
+    // date it is written on (a punch queued past midnight before the new day was seen).
+    void keep(const QString& owner, const KnownDay& day, QDate dayOf);
 
 private:
     os::UserDefaults& defaults_;

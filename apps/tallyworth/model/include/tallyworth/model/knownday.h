@@ -37,6 +37,17 @@ struct KnownDay {
                           wx::field("latestServiceStamp", &KnownDay::latestServiceStamp)};
     }
     friend bool operator==(const KnownDay& a, const KnownDay& b) { return wx::fieldsEqual(a, b); }
+
+    // What carries over to a new day: the open session, the service's or a queued one.
+    // The booked minutes and the counts were the earlier day's.
+    KnownDay carriedToNextDay() const {
+        KnownDay carried;
+        carried.openPunch = openPunch;
+        carried.queuedAny = queuedAny;
+        carried.queuedOpenSince = queuedOpenSince;
+        carried.latestServiceStamp = latestServiceStamp;
+        return carried;
+    }
 };
 
 } // namespace tallyworth

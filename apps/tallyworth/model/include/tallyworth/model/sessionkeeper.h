@@ -65,8 +65,9 @@ public:
     QCoro::Task<bool> check(std::stop_token stop);
     // Signs in and caches the user; the error is none when it worked.
     QCoro::Task<wx::Completion> signIn(QString email, QString password);
-    // Tells the service, then forgets the user, the cached profile and the service's
-    // cookies whatever it answered.
+    // Forgets the user, the cached profile and the service's cookies at once (before the
+    // task first suspends), then tells the service with the cookies the session had. The
+    // service's answer changes nothing; a sign-in meanwhile ends the telling.
     QCoro::Task<void> signOut();
     // Whatever the exchange, the one test of whether the service refused the session: then
     // the user and the cached profile are forgotten and ended() is told, when the session
@@ -83,13 +84,14 @@ private:
     void forget();
     void setReady(bool ready);
     void setUser(std::optional<TimeUser> user);
-    void deleteServiceCookies();
 
     ServiceLink& link_;
     os::UserDefaults& profileStore_;
     bool ready_ = false;
     std::optional<TimeUser> user_;
     quint64 signIns_ = 0;
+    // Ends the logout under way, if any.
+    std::stop_source logoutStop_;
 };
 
 } // namespace tallyworth

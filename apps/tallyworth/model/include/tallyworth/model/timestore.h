@@ -23,6 +23,7 @@
 #include "wexfield/sync/networkstate.h"
 
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -84,7 +85,9 @@ namespace tallyworth {
 //                      outbox with its reason and are never sent again
 //   dayMinutes, sessions   whole numbers: the service's booked minutes; its sessions and
 //                      those the punches queued since its last answer opened. Kept for
-//                      their owner across restarts with the open session
+//                      their owner across restarts with the open session; on a later date
+//                      (a restart, or a punch queued before the service's answer) the day
+//                      starts at none, and only the open session carries over
 //   isOnline           the latest network state is online
 //   serviceReachable   false when the last exchange with the service did not reach it (no
 //                      connection, a time-out, an answer that is not the service's), true
@@ -122,10 +125,13 @@ public:
     // Makes the stream of network states that the model follows for its whole life.
     using NetworkStates = std::function<wx::AsyncStream<wx::NetworkState>()>;
     static wx::AsyncStream<wx::NetworkState> systemNetworkStates();
+    // Today's date where the device is: what day the figures of a punch or an answer
+    // belong to.
+    using Calendar = std::function<QDate()>;
 
     TimeStore(wx::DatabaseManager database, std::shared_ptr<wx::HTTPClient> client,
               os::UserDefaults& profileStore, NetworkStates networkStates = &systemNetworkStates,
-              QObject* parent = nullptr);
+              Calendar calendar = &QDate::currentDate, QObject* parent = nullptr);
     ~TimeStore() override;
 
     // Observable state.
@@ -249,6 +255,7 @@ private:
 
     wx::DatabaseManager database_;
     os::UserDefaults& profileStore_;
+    Calendar calendar_;
     ServiceLink link_;
     ServiceClock serviceClock_{profileStore_};
     SessionKeeper session_{link_, profileStore_};
