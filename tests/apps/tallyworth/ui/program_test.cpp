@@ -63,8 +63,8 @@ TEST(TallyworthProgram, AStartThatFailsForAnotherCauseSaysTheToolkitsOwnInOneLin
             environment.insert(u"QT_QPA_PLATFORM"_s, c.platform);
         const ProgramEnd ended = runProgram(c.arguments, environment);
         EXPECT_EQ(ended.exitCode, 1) << ended.output.toStdString();
-        EXPECT_EQ(ended.output,
-                  u"tallyworth: the app cannot start: Could not find the Qt platform plugin \"nosuch\" in \"\"\n"_s);
+        EXPECT_EQ(ended.output.toStdString(),
+                  R"(tallyworth: the app cannot start: Could not find the Qt platform plugin "nosuch" in "")" "\n");
     }
 }
 
@@ -116,7 +116,11 @@ public:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the database never opened: " << program.readAll().toStdString();
     }
-    void send(int signal) { ::kill(pid_t(program.processId()), signal); }
+    // Only to the program while it runs: a process id of 0 would reach the test's group.
+    void send(int signal) {
+        if (const pid_t pid = pid_t(program.processId()); pid > 0 && program.state() == QProcess::Running)
+            ::kill(pid, signal);
+    }
 
     const wxtest::IsolatedDesktop desktop; // the program's data and runtime folders
     QProcess program;

@@ -608,8 +608,8 @@ TEST_F(PunchScreen, TheTaskFieldTakesAtMostTheServicesFiveHundredCharactersAndSa
         QTest::keyClick(window, Qt::Key_End);
         for (const char32_t character : c.typed.toUcs4())
             QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString::fromUcs4(&character, 1), Qt::NoModifier);
-        EXPECT_EQ(field->property("text").toString(), c.taken);
-        EXPECT_EQ(fixture.store().task(), c.taken) << "the model holds what the field took";
+        EXPECT_EQ(field->property("text").toString().toStdString(), c.taken.toStdString());
+        EXPECT_EQ(fixture.store().task().toStdString(), c.taken.toStdString()) << "the model holds what the field took";
         ASSERT_TRUE(shown(u"taskLimitNote"_s));
         EXPECT_TRUE(text(u"taskLimitNote"_s).contains(u"500"_s));
         expectInside(u"taskLimitNote"_s);
