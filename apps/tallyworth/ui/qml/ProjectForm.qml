@@ -69,7 +69,8 @@ ColumnLayout {
         id: limitNote
         objectName: "taskLimitNote"
         Layout.fillWidth: true
-        visible: taskLimit.length(taskField.text) >= taskLimit.longest
+        // A task has no more characters than UTF-16 units: counted only once it may be full.
+        visible: taskField.length >= taskLimit.longest && taskLimit.length(taskField.text) >= taskLimit.longest
         text: visible ? qsTr("A task has at most %1 characters.").arg(taskLimit.longest) : ""
         textStyle: WXTextStyle.Caption
         color: WXColors.secondary
