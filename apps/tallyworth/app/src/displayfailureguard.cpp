@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,12 +46,34 @@ const char* textOf(const QByteArray& copy) {
     return copy.isNull() ? nullptr : copy.constData();
 }
 
-// Every message the toolkit sends while it opens the display; a fatal one there means it
-// could not (no plugin could connect).
+// What the display platforms say when no display server answers: X's plugin, and
+// Wayland's.
+bool saysNoDisplay(const HeldMessage& message) {
+    return (message.category == "qt.qpa.xcb" && message.text.startsWith(u"could not connect to display"_s)) ||
+           message.text.startsWith(u"Failed to create wl_display"_s);
+}
+
+// The toolkit's own account of a start that failed otherwise, on one line: what the
+// platform's plugin loading said (a plugin not found, or found but not loaded), else the
+// first line of the fatal message itself.
+QString startFailureMessage(const QString& fatalText) {
+    QStringList cause;
+    for (const HeldMessage& message : std::as_const(*held))
+        if (message.type != QtDebugMsg && message.type != QtInfoMsg && message.category.startsWith("qt.qpa"))
+            cause.append(message.text.simplified());
+    if (cause.isEmpty())
+        cause.append(fatalText.section(u'\n', 0, 0).simplified());
+    return programMessage(u"the app cannot start: %1"_s.arg(cause.join(u"; "_s)));
+}
+
+// Every message the toolkit sends while it opens the display. A fatal one there ends the
+// program: no display, or another cause the toolkit names.
 void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n",
-                     qUtf8Printable(noDisplayMessage(QProcessEnvironment::systemEnvironment())));
+        const bool noDisplay = std::any_of(held->cbegin(), held->cend(), saysNoDisplay);
+        const QString said = noDisplay ? noDisplayMessage(QProcessEnvironment::systemEnvironment())
+                                       : startFailureMessage(text);
+        std::fprintf(stderr, "%s\n", qUtf8Printable(said));
         std::fflush(stderr);
         std::_Exit(1);
     }

@@ -27,13 +27,19 @@ void onSignal(int signal) {
     errno = savedErrno;
 }
 
-void setAction(void (*handler)(int)) {
+// Whether the signal was set to be ignored by whoever started the program (nohup for
+// SIGHUP, a shell's background job for SIGINT).
+bool ignoredAtStart(int signal) {
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void setAction(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : quitSignals)
-        ::sigaction(signal, &action, nullptr);
+    ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -46,11 +52,17 @@ QuitSignals::QuitSignals(QObject* parent)
     writeEnd = pipe_[1];
     notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &QuitSignals::readPipe);
-    setAction(onSignal);
+    for (const int signal : quitSignals) {
+        if (ignoredAtStart(signal))
+            continue;
+        setAction(signal, onSignal);
+        handled_.append(signal);
+    }
 }
 
 QuitSignals::~QuitSignals() {
-    setAction(SIG_DFL);
+    for (const int signal : std::as_const(handled_))
+        setAction(signal, SIG_DFL);
     notifier_.reset();
     writeEnd = -1;
     ::close(pipe_[0]);

@@ -6,6 +6,8 @@
 #include "tallyworth/api/timerequests.h"
 #include "tallyworth/model/caches.h"
 #include "tallyworth/model/errortext.h"
+#include "tallyworth/model/serviceanswer.h"
+#include "tallyworth/model/tasklength.h"
 #include "tallyworth/store/punchmigration.h"
 
 #include "os/userdefaults/userdefaults.h"
@@ -19,13 +21,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace tallyworth {
-
-namespace {
-
-// The longest task the service books, in characters (code points).
-constexpr qsizetype longestTask = 500;
-
-} // namespace
 
 wx::AsyncStream<wx::NetworkState> TimeStore::systemNetworkStates() {
     return wx::Reachability::states();
@@ -133,7 +128,17 @@ void TimeStore::setNetworkState(wx::NetworkState state) {
     assign(networkState_, std::move(state), &TimeStore::networkStateChanged);
 }
 void TimeStore::setLastError(std::optional<QString> text) {
-    assign(lastError_, std::move(text), &TimeStore::lastErrorChanged);
+    showError(std::move(text), false);
+}
+void TimeStore::setExchangeError(const std::exception_ptr& error, QString text) {
+    showError(std::move(text), serviceAnswered(error) == false);
+}
+void TimeStore::showError(std::optional<QString> text, bool unreached) {
+    const bool same = wx::valueEqual(lastError_, text) && lastErrorUnreached_ == unreached;
+    lastError_ = std::move(text);
+    lastErrorUnreached_ = unreached;
+    if (!same)
+        Q_EMIT lastErrorChanged();
 }
 void TimeStore::setBusy(bool busy) {
     assign(isBusy_, busy, &TimeStore::isBusyChanged);
@@ -276,7 +281,7 @@ QCoro::Task<void> TimeStore::signIn(QString email, QString password) {
     if (!self)
         co_return;
     if (signedIn.error) {
-        setLastError(serviceErrorText(signedIn.error));
+        setExchangeError(signedIn.error, serviceErrorText(signedIn.error));
         setBusy(false);
         co_return;
     }
@@ -328,7 +333,7 @@ QCoro::Task<void> TimeStore::clockIn() {
         co_return;
     }
     // The service would refuse it, online at once and queued only at the replay.
-    if (task.toUcs4().size() > longestTask) {
+    if (taskLength(task) > longestTask) {
         setLastError(QCoreApplication::translate(
                          "TimeStore", "Shorten the task to %1 characters before clocking in.")
                          .arg(longestTask));
@@ -400,7 +405,7 @@ QCoro::Task<bool> TimeStore::loadToday() {
     if (error && error->is<wx::WXError::Offline>())
         co_return false;
     if (!session_.endIfRefused(session, answer.error))
-        setLastError(textualDescription(answer.error));
+        setExchangeError(answer.error, textualDescription(answer.error));
     co_return false;
 }
 

@@ -56,8 +56,8 @@ ColumnLayout {
         objectName: "taskField"
         Layout.fillWidth: true
         placeholderText: qsTr("Task (required)")
-        // The time service takes no longer task.
-        maximumLength: 500
+        // The time service takes no longer task, counted as it counts.
+        validator: TaskValidator { id: taskLimit }
         text: form.store.task
         onTextEdited: form.store.task = text
         // Return or Enter.
@@ -69,8 +69,9 @@ ColumnLayout {
         id: limitNote
         objectName: "taskLimitNote"
         Layout.fillWidth: true
-        visible: taskField.length >= taskField.maximumLength
-        text: visible ? qsTr("A task has at most %1 characters.").arg(taskField.maximumLength) : ""
+        // A task has no more characters than UTF-16 units: counted only once it may be full.
+        visible: taskField.length >= taskLimit.longest && taskLimit.length(taskField.text) >= taskLimit.longest
+        text: visible ? qsTr("A task has at most %1 characters.").arg(taskLimit.longest) : ""
         textStyle: WXTextStyle.Caption
         color: WXColors.secondary
         horizontalAlignment: Text.AlignHCenter

@@ -108,7 +108,7 @@ Page {
             reservedHeight: 64
             spacing: 16
             notes: punchNotes.list
-            error: page.store.lastError
+            error: punchScreen.errorText
         }
 
         // Takes the rest of the height.

@@ -1,6 +1,7 @@
 #include "tallyworth/ui/punchscreen.h"
 
 #include "tallyworth/ui/punchformat.h"
+#include "tallyworth/ui/shownerror.h"
 
 #include "wexfield/ui/syncstate.h"
 
@@ -52,6 +53,7 @@ void PunchScreen::setStore(TimeStore* store) {
             {&TimeStore::refusedCountChanged, &PunchScreen::refusedNoteChanged},
             {&TimeStore::dayMinutesChanged, &PunchScreen::bookedTotalChanged},
             {&TimeStore::openPunchChanged, &PunchScreen::openPunchChanged},
+            {&TimeStore::lastErrorChanged, &PunchScreen::errorTextChanged},
         };
         QList<QMetaObject::Connection> connections;
         for (const auto& [from, to] : forwards)
@@ -64,7 +66,7 @@ void PunchScreen::setStore(TimeStore* store) {
         return;
     Q_EMIT storeChanged();
     for (auto changed : {&PunchScreen::syncStateChanged, &PunchScreen::queuedNoteChanged, &PunchScreen::refusedNoteChanged,
-                         &PunchScreen::bookedTotalChanged, &PunchScreen::openPunchChanged})
+                         &PunchScreen::bookedTotalChanged, &PunchScreen::openPunchChanged, &PunchScreen::errorTextChanged})
         Q_EMIT(this->*changed)();
     tick();
 }
@@ -100,6 +102,10 @@ QString PunchScreen::openPunchSince() const {
         return {};
     const auto clockIn = QDateTime::fromMSecsSinceEpoch(qint64(store()->openPunch()->clockIn * 1000));
     return screenText("Since %1").arg(QLocale().toString(clockIn.toLocalTime().time(), QLocale::ShortFormat));
+}
+
+QVariant PunchScreen::errorText() const {
+    return shownError(store(), std::nullopt);
 }
 
 QString PunchScreen::workedString(const QDateTime& now) const {

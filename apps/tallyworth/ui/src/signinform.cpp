@@ -1,6 +1,7 @@
 #include "tallyworth/ui/signinform.h"
 
 #include "tallyworth/model/errortext.h"
+#include "tallyworth/ui/shownerror.h"
 
 #include <QCoreApplication>
 
@@ -11,8 +12,7 @@ SignInForm::SignInForm(QObject* parent) : QObject(parent) {}
 void SignInForm::setStore(TimeStore* store) {
     const bool replaced = link_.reset(store, [this](TimeStore& model) {
         QList connections{connect(&model, &TimeStore::isBusyChanged, this, &SignInForm::changed)};
-        for (auto signal : {&TimeStore::lastErrorChanged, &TimeStore::networkStateChanged,
-                            &TimeStore::serviceReachableChanged})
+        for (auto signal : {&TimeStore::lastErrorChanged, &TimeStore::networkStateChanged})
             connections.append(connect(&model, signal, this, &SignInForm::errorTextChanged));
         return connections;
     });
@@ -42,14 +42,12 @@ bool SignInForm::canSubmit() const {
 }
 
 QVariant SignInForm::errorText() const {
-    if (!store() || !store()->lastError())
-        return {};
-    const QString& text = *store()->lastError();
-    // The model names every failure to reach the service "offline"; the screen knows
-    // whether the network was there.
-    if (store()->isOnline() && !store()->serviceReachable() && text == failureKindText(wx::WXError::offline()))
-        return QCoreApplication::translate("SignInView", "The time service cannot be reached. Try again later.");
-    return text;
+    // A sign-in that did not reach the service: offline without a network, else the
+    // service out of reach.
+    const bool online = store() && store()->isOnline();
+    return shownError(store(), online ? QCoreApplication::translate(
+                                            "SignInView", "The time service cannot be reached. Try again later.")
+                                      : failureKindText(wx::WXError::offline()));
 }
 
 void SignInForm::submit() {

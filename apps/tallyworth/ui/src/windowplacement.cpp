@@ -19,8 +19,9 @@ void setFrame(QQuickWindow& window, const QRect& frame, const QMargins& margins)
     window.setGeometry(clientArea(frame, margins));
 }
 
-QRect availableArea(const QQuickWindow& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+QRect availableArea(const QScreen* screen) {
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
 
@@ -40,11 +41,15 @@ QRect WindowPlacement::inside(QRect frame, const QRect& available, const QSize& 
 void WindowPlacement::placeNew(QQuickWindow* window) {
     if (!window)
         return;
-    const QRect available = availableArea(*window);
     // Not known before the window is shown; the window it was opened from has the same.
     QWindow* opener = QGuiApplication::focusWindow();
     if (opener == window || (opener && !opener->isVisible()))
         opener = nullptr;
+    // The new window's own screen is the primary one until it is shown: it goes to the
+    // screen of the window it was opened from.
+    if (opener && opener->screen())
+        window->setScreen(opener->screen());
+    const QRect available = availableArea(window->screen());
     const QMargins margins = opener ? opener->frameMargins() : QMargins();
     QRect frame(QPoint(), window->size().grownBy(margins));
     if (opener)
@@ -61,7 +66,8 @@ void WindowPlacement::keepInside(QQuickWindow* window) {
     if (!window)
         return;
     const QRect frame = window->frameGeometry();
-    const QRect placed = inside(frame, availableArea(*window), window->minimumSize().grownBy(window->frameMargins()));
+    const QRect placed =
+        inside(frame, availableArea(window->screen()), window->minimumSize().grownBy(window->frameMargins()));
     if (placed != frame)
         setFrame(*window, placed, window->frameMargins());
 }

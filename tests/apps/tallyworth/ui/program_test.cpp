@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 #include <signal.h>
 
@@ -42,6 +43,31 @@ TEST(TallyworthProgram, WithoutADisplayItSaysSoInOneLineAndEndsWithExitCode1) {
     }
 }
 
+// A platform plugin that is not there, asked for by option or by environment: the
+// toolkit's own cause, in one line, and no word of a display.
+TEST(TallyworthProgram, AStartThatFailsForAnotherCauseSaysTheToolkitsOwnInOneLine) {
+    struct Case {
+        const char* how;
+        QStringList arguments;
+        QString platform;
+    };
+    const Case cases[] = {
+        {"option", {u"-platform"_s, u"nosuch"_s}, {}},
+        {"environment", {}, u"nosuch"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QProcessEnvironment environment = environmentWithoutDisplay();
+        environment.insert(u"DISPLAY"_s, u":97"_s);
+        if (!c.platform.isEmpty())
+            environment.insert(u"QT_QPA_PLATFORM"_s, c.platform);
+        const ProgramEnd ended = runProgram(c.arguments, environment);
+        EXPECT_EQ(ended.exitCode, 1) << ended.output.toStdString();
+        EXPECT_EQ(ended.output.toStdString(),
+                  R"(tallyworth: the app cannot start: Could not find the Qt platform plugin "nosuch" in "")" "\n");
+    }
+}
+
 TEST(TallyworthProgram, AnOptionItDoesNotKnowIsRefusedBeforeADisplayIsNeeded) {
     struct Case {
         QStringList arguments;
@@ -62,29 +88,82 @@ TEST(TallyworthProgram, AnOptionItDoesNotKnowIsRefusedBeforeADisplayIsNeeded) {
     }
 }
 
-// A logout's SIGTERM, Ctrl+C's SIGINT, a closed terminal's SIGHUP: the app ends as
-// File > Quit does. Seen from outside: exit code 0, and the database closed (SQLite
-// removes its write-ahead log when the last connection closes; a killed process leaves it).
-TEST(TallyworthProgram, TermIntAndHupEndTheAppAsQuitDoesWithExitCode0) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
-        const wxtest::IsolatedDesktop desktop; // the program's data and runtime folders
+namespace {
+
+// The program started on the offscreen platform with no user signed in (the service is
+// never asked), each signal's disposition in the child set as given.
+class RunningProgram {
+public:
+    explicit RunningProgram(std::function<void()> setDispositions) {
         QProcessEnvironment environment = environmentWithoutDisplay();
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         // No keyring: the run must not touch the user's.
         environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent/tallyworth-test-bus"_s);
-        const QString database = desktop.path(u"data/Tallyworth/tallyworth.sqlite"_s);
-
-        QProcess program;
-        // No user is signed in: the service is never asked.
+        program.setChildProcessModifier(std::move(setDispositions));
         startProgram(program, {u"--service-url"_s, u"http://127.0.0.1:9/"_s}, environment);
-        ASSERT_TRUE(wxtest::waitUntil([&] { return QFile::exists(database + u"-wal"_s); },
-                                      std::chrono::seconds(60)))
-            << "the database never opened: " << program.readAll().toStdString();
-        ::kill(pid_t(program.processId()), signal);
-        const ProgramEnd ended = endOf(program);
+    }
+    ~RunningProgram() {
+        if (program.state() != QProcess::NotRunning)
+            endOf(program);
+    }
+
+    // SQLite keeps a write-ahead log while the database is open and removes it when the
+    // last connection closes; a killed process leaves it.
+    QString database() const { return desktop.path(u"data/Tallyworth/tallyworth.sqlite"_s); }
+    bool databaseOpen() const { return QFile::exists(database() + u"-wal"_s); }
+    ::testing::AssertionResult waitUntilDatabaseOpen() {
+        if (wxtest::waitUntil([&] { return databaseOpen(); }, std::chrono::seconds(60)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the database never opened: " << program.readAll().toStdString();
+    }
+    // Only to the program while it runs: a process id of 0 would reach the test's group.
+    void send(int signal) {
+        if (const pid_t pid = pid_t(program.processId()); pid > 0 && program.state() == QProcess::Running)
+            ::kill(pid, signal);
+    }
+
+    const wxtest::IsolatedDesktop desktop; // the program's data and runtime folders
+    QProcess program;
+};
+
+// The quit signals as a login shell leaves them, whatever the test runs under.
+void defaultQuitSignals() {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(signal, SIG_DFL);
+}
+
+} // namespace
+
+// A logout's SIGTERM, Ctrl+C's SIGINT, a closed terminal's SIGHUP: the app ends as
+// File > Quit does. Seen from outside: exit code 0, and the database closed.
+TEST(TallyworthProgram, TermIntAndHupEndTheAppAsQuitDoesWithExitCode0) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        RunningProgram run(defaultQuitSignals);
+        ASSERT_TRUE(run.waitUntilDatabaseOpen());
+        run.send(signal);
+        const ProgramEnd ended = endOf(run.program);
         EXPECT_EQ(ended.exitCode, 0) << ended.output.toStdString();
-        EXPECT_TRUE(QFile::exists(database));
-        EXPECT_FALSE(QFile::exists(database + u"-wal"_s)) << "the database was not closed";
+        EXPECT_TRUE(QFile::exists(run.database()));
+        EXPECT_FALSE(run.databaseOpen()) << "the database was not closed";
+    }
+}
+
+// `nohup tallyworth &` ignores SIGHUP, a script's background job SIGINT: the app keeps
+// them ignored and outlives the terminal; SIGTERM still ends it as Quit does.
+TEST(TallyworthProgram, ASignalIgnoredAtStartStaysIgnored) {
+    for (const int ignored : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(ignored));
+        RunningProgram run([ignored] {
+            defaultQuitSignals();
+            ::signal(ignored, SIG_IGN);
+        });
+        ASSERT_TRUE(run.waitUntilDatabaseOpen());
+        run.send(ignored);
+        EXPECT_FALSE(run.program.waitForFinished(2'000)) << run.program.readAll().toStdString();
+        run.send(SIGTERM);
+        const ProgramEnd ended = endOf(run.program);
+        EXPECT_EQ(ended.exitCode, 0) << ended.output.toStdString();
+        EXPECT_FALSE(run.databaseOpen()) << "the database was not closed";
     }
 }

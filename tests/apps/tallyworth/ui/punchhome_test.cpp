@@ -430,8 +430,6 @@ struct Unreachable {
     const char* name;
     void (*breakService)(AppFixture&);
     void (*mendService)(AppFixture&);
-    // The model also shows the failure's own text (an answer came, if not the service's).
-    bool errorTextToo = false;
 };
 
 void PrintTo(const Unreachable& c, std::ostream* out) { *out << c.name; }
@@ -447,7 +445,13 @@ const Unreachable unreachables[] = {
          f.server.planFault(
              PlannedFault::answer(u"api/attendance/today"_s, 200, "<html>Sign in to the Wi-Fi</html>", 100));
      },
-     [](AppFixture& f) { f.server.clearFaults(); }, true},
+     [](AppFixture& f) { f.server.clearFaults(); }},
+    // A gateway before the service, every try.
+    {"GatewayFails",
+     [](AppFixture& f) {
+         f.server.planFault(PlannedFault::answer(u"api/attendance/today"_s, 502, "<html>Bad Gateway</html>", 100));
+     },
+     [](AppFixture& f) { f.server.clearFaults(); }},
 };
 
 class UnreachableService : public PunchScreen, public ::testing::WithParamInterface<Unreachable> {};
@@ -464,7 +468,10 @@ TEST_P(UnreachableService, TheBadgeSaysOfflineAndTheScreenSaysOnceWhatIsShownUnt
     EXPECT_TRUE(shown(u"unreachableNote"_s));
     EXPECT_TRUE(text(u"unreachableNote"_s).contains(u"cannot be reached"_s));
     EXPECT_FALSE(shown(u"offlineNote"_s)) << "said once";
-    EXPECT_EQ(shown(u"errorText"_s), GetParam().errorTextToo);
+    EXPECT_FALSE(shown(u"errorText"_s)) << "the note says it, not the failure's own text";
+    fixture.store().setTask(QString());
+    wxtest::run(fixture.store().clockIn());
+    EXPECT_TRUE(shown(u"errorText"_s)) << "an error of no exchange shows all the same";
     wxtest::screenshot(window, u"punch-unreachable-"_s + QString::fromLatin1(GetParam().name));
 
     GetParam().mendService(fixture);
@@ -577,22 +584,39 @@ TEST_F(PunchScreen, ALongTaskWrapsInAFewLinesAndEverythingStaysInTheWindow) {
     }
 }
 
+// Counted as the service counts a task: in characters, an emoji one though it takes two
+// UTF-16 units, and without the blanks around it.
 TEST_F(PunchScreen, TheTaskFieldTakesAtMostTheServicesFiveHundredCharactersAndSaysSo) {
+    const QString emoji = u"\U0001F600"_s;
+    const QString letters = QString(498, u'x');
+    struct Case {
+        const char* what;
+        QString before, typed, taken;
+    };
+    const Case cases[] = {
+        {"letters", letters, u"abcd"_s, letters + u"ab"_s},
+        {"after emoji", emoji.repeated(498), u"abcd"_s, emoji.repeated(498) + u"ab"_s},
+        {"emoji typed", letters, emoji.repeated(3), letters + emoji.repeated(2)},
+        {"blanks around", u"  "_s + letters, u"abcd"_s, u"  "_s + letters + u"ab"_s},
+    };
     auto* field = item(u"taskField"_s);
-    EXPECT_FALSE(shown(u"taskLimitNote"_s));
-    fixture.store().setTask(taskOfLength(498));
-    field->forceActiveFocus();
-    QTest::keyClick(window, Qt::Key_End);
-    wxtest::typeText(window, u"abcd"_s);
-    EXPECT_EQ(field->property("length").toInt(), 500);
-    EXPECT_EQ(fixture.store().task().size(), 500) << "the model holds what the field took";
-    EXPECT_TRUE(fixture.store().task().endsWith(u"ab"_s));
-    ASSERT_TRUE(shown(u"taskLimitNote"_s));
-    EXPECT_TRUE(text(u"taskLimitNote"_s).contains(u"500"_s));
-    expectInside(u"taskLimitNote"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture.store().setTask(c.before);
+        EXPECT_FALSE(shown(u"taskLimitNote"_s));
+        field->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_End);
+        for (const char32_t character : c.typed.toUcs4())
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString::fromUcs4(&character, 1), Qt::NoModifier);
+        EXPECT_EQ(field->property("text").toString().toStdString(), c.taken.toStdString());
+        EXPECT_EQ(fixture.store().task().toStdString(), c.taken.toStdString()) << "the model holds what the field took";
+        ASSERT_TRUE(shown(u"taskLimitNote"_s));
+        EXPECT_TRUE(text(u"taskLimitNote"_s).contains(u"500"_s));
+        expectInside(u"taskLimitNote"_s);
 
-    QTest::keyClick(window, Qt::Key_Backspace);
-    EXPECT_FALSE(shown(u"taskLimitNote"_s));
+        QTest::keyClick(window, Qt::Key_Backspace);
+        EXPECT_FALSE(shown(u"taskLimitNote"_s));
+    }
 }
 
 // Two punches the service refused on replay: the count of refused punches and the model's

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 using tallyworth::testing::AppFixture;
 using tallyworth::testing::itemIn;
@@ -171,30 +173,44 @@ TEST_F(SignInScreen, AnEmailTypedWithBlanksAroundItSignsIn) {
     fixture.waitUntilIdle();
 }
 
-// The model calls every failure to reach the service "offline"; the screen tells a device
-// without a network from a service that does not answer.
-TEST_F(SignInScreen, WithTheServiceDownItSaysSoAndOfflineOnlyWithoutANetwork) {
+// Whatever kept a sign-in from the service, as the model judges it, the screen says the
+// service cannot be reached, or that the device is offline without a network; an answer
+// of the service shows as the model words it.
+TEST_F(SignInScreen, ASignInThatDidNotReachTheServiceSaysSoAndOfflineOnlyWithoutANetwork) {
+    const QString unreachable = u"The time service cannot be reached. Try again later."_s;
     struct Case {
         const char* what;
         bool networkUp;
+        std::function<void(AppFixture&)> breakService;
+        QString password; // empty: the user's own
         QString shown;
     };
     const Case cases[] = {
-        {"service down", true, u"The time service cannot be reached. Try again later."_s},
-        {"no network", false, u"You're offline."_s},
+        {"service down", true, [](AppFixture& f) { f.server.stop(); }, {}, unreachable},
+        {"no network", false, [](AppFixture& f) { f.server.stop(); }, {}, u"You're offline."_s},
+        {"an answer that is not the service's", true,
+         [](AppFixture& f) {
+             f.server.planFault(PlannedFault::answer(u"api/login"_s, 200, "<html>Sign in to the Wi-Fi</html>"));
+         },
+         {}, unreachable},
+        {"the service's refusal", true, [](AppFixture&) {}, u"wrong"_s, u"Wrong e-mail or password."_s},
     };
-    fixture.server.stop();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!fixture.server.isRunning())
+            fixture.server.start();
+        fixture.server.clearFaults();
+        c.breakService(fixture);
         fixture.network->yield(c.networkUp ? wx::NetworkState::online(false, false) : wx::NetworkState::offline());
-        ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isOnline() == c.networkUp; })) << c.what;
+        ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isOnline() == c.networkUp; }));
         item(u"emailField"_s)->setProperty("text", fixture.user().email);
-        item(u"passwordField"_s)->setProperty("text", fixture.user().password);
+        item(u"passwordField"_s)->setProperty("text", c.password.isEmpty() ? fixture.user().password : c.password);
         wxtest::click(item(u"signInButton"_s));
-        ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().lastError().has_value(); })) << c.what;
+        ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().lastError().has_value(); }));
         fixture.waitUntilIdle();
         auto* error = item(u"errorText"_s);
-        EXPECT_TRUE(error->isVisible()) << c.what;
-        EXPECT_EQ(error->property("text").toString(), c.shown) << c.what;
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->property("text").toString(), c.shown);
         fixture.store().setLastError(std::nullopt);
     }
 }

@@ -93,6 +93,8 @@ namespace tallyworth {
 //                      connection, a time-out, an answer that is not the service's), true
 //                      after any exchange it answered, refusals included, and at start
 //   lastError          undefined, or the error text (possibly empty)
+//   lastErrorUnreached the error is that of an exchange that did not reach the service
+//                      (as serviceReachable judges it), which a screen words as such
 //   isBusy             a sign-in or punch is running
 //   workedToday(now)   seconds worked today at the Date now; workedTodayChanged announces
 //                      a change of its inputs (the open punch, the queued clock-in, the
@@ -116,6 +118,7 @@ class TimeStore : public QObject {
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY networkStateChanged)
     Q_PROPERTY(bool serviceReachable READ serviceReachable NOTIFY serviceReachableChanged)
     Q_PROPERTY(QVariant lastError READ lastErrorValue NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool lastErrorUnreached READ lastErrorUnreached NOTIFY lastErrorChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
 
 public:
@@ -153,6 +156,7 @@ public:
     bool isOnline() const;
     bool serviceReachable() const { return link_.reachable(); }
     const std::optional<QString>& lastError() const { return lastError_; }
+    bool lastErrorUnreached() const { return lastErrorUnreached_; }
     bool isBusy() const { return isBusy_; }
     const std::optional<qint64>& selectedProjectID() const { return catalog_.selectedProjectID(); }
     const QString& task() const { return task_; }
@@ -228,6 +232,9 @@ private:
     void setRefusedCount(qint64 count);
     void setNetworkState(wx::NetworkState state);
     void setBusy(bool busy);
+    // The error of an exchange, marked when it did not reach the service.
+    void setExchangeError(const std::exception_ptr& error, QString text);
+    void showError(std::optional<QString> text, bool unreached);
 
     TimeUserValue userValue() const { return TimeUserValue(user()); }
     QVariant selectedProjectIDValue() const;
@@ -271,6 +278,7 @@ private:
     qint64 refusedCount_ = 0;
     wx::NetworkState networkState_ = wx::NetworkState::online(false, false);
     std::optional<QString> lastError_;
+    bool lastErrorUnreached_ = false;
     bool isBusy_ = false;
     QString task_;
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -37,6 +38,9 @@ class PunchScreen : public QObject {
     // clocked in it ticks as the worked time passes each whole second: every tick aims
     // at the next one, so that no second is held or skipped.
     Q_PROPERTY(QString workedClock READ workedClock NOTIFY workedClockChanged)
+    // The model's error text, undefined for none; that of an exchange that did not reach
+    // the service is left to the screen's offline and out-of-reach notes.
+    Q_PROPERTY(QVariant errorText READ errorText NOTIFY errorTextChanged)
 
 public:
     explicit PunchScreen(QObject* parent = nullptr);
@@ -52,6 +56,7 @@ public:
     QString refusedNote() const;
     QString bookedTotal() const;
     QString openPunchSince() const;
+    QVariant errorText() const;
 
     QString workedClock() const { return workedString(now_); }
     // The running clock's text at the instant now.
@@ -72,6 +77,7 @@ Q_SIGNALS:
     void bookedTotalChanged();
     void openPunchChanged();
     void workedClockChanged();
+    void errorTextChanged();
 
 private:
     StoreLink link_;

@@ -23,7 +23,8 @@ class SignInForm : public QObject {
     // Both texts filled in and no sign-in running: the Sign In button's enabled state.
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY changed)
     // The model's error text, undefined for none. A sign-in that did not reach the service
-    // while the network is up says so, not that the device is offline.
+    // says so: that the device is offline without a network, else that the service
+    // cannot be reached.
     Q_PROPERTY(QVariant errorText READ errorText NOTIFY errorTextChanged)
 
 public:

@@ -19,8 +19,8 @@ class WindowPlacement : public QObject {
     QML_SINGLETON
 
 public:
-    // A step down and right of the window it was opened from, or centred when there is
-    // none, then inside the area.
+    // A step down and right of the window it was opened from, inside the available area of
+    // that window's screen; centred on its own screen when there is none.
     Q_INVOKABLE static void placeNew(QQuickWindow* window);
     // Moves (and if need be shrinks) a shown window whose frame leaves the area.
     Q_INVOKABLE static void keepInside(QQuickWindow* window);
