@@ -680,13 +680,28 @@ TEST_F(PunchScreen, ReturnOrEnterInTheTaskFieldClocksIn) {
     }
 }
 
-TEST_F(PunchScreen, ReturnInTheTaskFieldDoesNothingWhileAPunchRuns) {
-    fillInForm(0, u"Standup"_s);
-    fixture.server.planFault(PlannedFault::delay(u"api/attendance/clock-in"_s, 800));
-    QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isBusy(); }));
-    QTest::keyClick(window, Qt::Key_Return);
-    fixture.waitUntilIdle();
-    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
-    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-out"_s), 0);
+// A second Return makes no second punch, whether it comes before the first one's work has
+// started (a held key, a loaded machine) or while the punch runs.
+TEST_F(PunchScreen, ASecondReturnInTheTaskFieldMakesNoSecondPunch) {
+    const QString clockIn = u"api/attendance/clock-in"_s;
+    const QString clockOut = u"api/attendance/clock-out"_s;
+    for (const bool punchRunning : {false, true}) {
+        SCOPED_TRACE(punchRunning ? "while the punch runs" : "before the loop turns");
+        fillInForm(0, u"Standup"_s);
+        const auto clockInsBefore = fixture.requestsTo(clockIn);
+        const auto clockOutsBefore = fixture.requestsTo(clockOut);
+        fixture.server.planFault(PlannedFault::delay(clockIn, 800));
+        QTest::keyClick(window, Qt::Key_Return);
+        if (punchRunning)
+            ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isBusy(); }));
+        QTest::keyClick(window, Qt::Key_Return);
+        fixture.waitUntilIdle();
+        EXPECT_EQ(fixture.requestsTo(clockIn), clockInsBefore + 1);
+        EXPECT_EQ(fixture.requestsTo(clockOut), clockOutsBefore);
+        EXPECT_TRUE(fixture.store().isClockedIn());
+        EXPECT_EQ(fixture.store().lastError(), std::nullopt);
+        wxtest::run(fixture.store().clockOut());
+        fixture.waitUntilIdle();
+        fixture.store().setTask({});
+    }
 }
