@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -691,10 +692,19 @@ TEST_F(PunchScreen, ASecondReturnInTheTaskFieldMakesNoSecondPunch) {
         const auto clockInsBefore = fixture.requestsTo(clockIn);
         const auto clockOutsBefore = fixture.requestsTo(clockOut);
         fixture.server.planFault(PlannedFault::delay(clockIn, 800));
-        QTest::keyClick(window, Qt::Key_Return);
-        if (punchRunning)
+        if (punchRunning) {
+            QTest::keyClick(window, Qt::Key_Return);
             ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isBusy(); }));
-        QTest::keyClick(window, Qt::Key_Return);
+            QTest::keyClick(window, Qt::Key_Return);
+        } else {
+            // Both taken before the event loop turns (keyClick would turn it in between).
+            for (int press = 0; press < 2; ++press) {
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(window, &down);
+                QCoreApplication::sendEvent(window, &up);
+            }
+        }
         fixture.waitUntilIdle();
         EXPECT_EQ(fixture.requestsTo(clockIn), clockInsBefore + 1);
         EXPECT_EQ(fixture.requestsTo(clockOut), clockOutsBefore);
