@@ -83,9 +83,11 @@ QCoro::Task<void> ReplayLoop::run() {
         co_return;
     const QPointer<ReplayLoop> self(this);
     replaying_ = true;
+    PassEnd end = PassEnd::idle;
     while (wanted_) {
         wanted_ = false;
-        const PassEnd end = co_await pass();
+        requestedDuringPass_ = false;
+        end = co_await pass();
         if (!self)
             co_return;
         // What came in meanwhile is the retry timer's: another pass now would add its
@@ -97,9 +99,14 @@ QCoro::Task<void> ReplayLoop::run() {
             wanted_ = true;
     }
     replaying_ = false;
+    // A punch pressed meanwhile still asks once: the service may be back since the pass began.
+    if (end == PassEnd::stoppedShort && requestedDuringPass_)
+        askWhetherServiceIsBack();
 }
 
 void ReplayLoop::request() {
+    if (replaying_)
+        requestedDuringPass_ = true;
     if (replaying_ || !retry_.isScheduled())
         run();
     else

@@ -387,15 +387,20 @@ TEST_F(PunchIntegrity, PunchesQueuedInAnEarlierRunGoOutAtStartUp) {
 }
 
 // A press behind punches that wait for the service: once the service answers again, the
-// press sends them all at once, however long the retry timer would still wait, and a press
-// during a replay goes out when its pass ends. The new punch never overtakes them.
+// press sends them all at once, however long the retry timer would still wait, also when
+// it came during a replay, slow or failing. The new punch
+// never overtakes them.
 TEST_F(PunchIntegrity, APressBehindWaitingPunchesSendsThemOnceTheServiceIsBack) {
     struct Case {
         const char* name;
         // The replay under way at the press, held this long by the service; none at 0.
         int replayHeldMs;
+        // Whether the service then takes the replay's first punch, or drops the connection.
+        PlannedFault::Action then = PlannedFault::Action::pass;
     };
-    const QList<Case> cases = {{"no replay under way", 0}, {"during a slow replay", 1500}};
+    const QList<Case> cases = {{"no replay under way", 0},
+                               {"during a slow replay", 1500},
+                               {"during a replay that fails", 1500, PlannedFault::Action::drop}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model().setRetryBackoff(1h, 1h);
@@ -404,7 +409,9 @@ TEST_F(PunchIntegrity, APressBehindWaitingPunchesSendsThemOnceTheServiceIsBack) 
         server.start();
         server.clearRequests();
         if (c.replayHeldMs > 0) {
-            server.planFault(PlannedFault::delay(batchPath, c.replayHeldMs));
+            PlannedFault held = PlannedFault::delay(batchPath, c.replayHeldMs);
+            held.action = c.then;
+            server.planFault(held);
             wxtest::run(model().refreshToday()); // the service answers: the replay starts
             ASSERT_TRUE(modeltest::waitForRequests(server, batchPath, 1));
             ASSERT_TRUE(model().isReplaying());
@@ -429,7 +436,7 @@ TEST_F(PunchIntegrity, APressBehindWaitingPunchesSendsThemOnceTheServiceIsBack) 
         EXPECT_TRUE(model().serviceReachable());
         EXPECT_EQ(model().lastError(), std::nullopt);
     }
-    EXPECT_EQ(sessions().size(), 2);
+    EXPECT_EQ(sessions().size(), qsizetype(cases.size()));
 }
 
 // Two presses taken before the event loop turns (a double click, a held key, Return and a

@@ -54,9 +54,10 @@ public:
     bool hasDuePunches() const;
 
     // Start-up and sign-in with something queued, a punch queued behind others, the retry
-    // timer. A replay under way takes it when its pass ends. While the retry timer waits
-    // for a service out of reach, one exchange asks first whether it is back, and only its
-    // answer starts a pass: a pass reads the whole queue, and would meet the same failure.
+    // timer. A replay under way takes it when its pass ends (a pass that stopped short
+    // leaves it to that exchange). While the retry timer waits for a service out of reach,
+    // one exchange asks first whether it is back, and only its answer starts a pass: a
+    // pass reads the whole queue, and would meet the same failure.
     void request();
     // A call during a replay makes the running replay take one more pass when its pass
     // ends, unless that pass stopped short (the retry timer then takes over).
@@ -104,6 +105,9 @@ private:
 
     bool replaying_ = false;
     bool wanted_ = false;
+    // A request (a punch queued behind others) came while the current pass ran.
+    bool requestedDuringPass_ = false;
+    // The one exchange that asks whether the service is back is under way.
     bool asking_ = false;
     // The session whose punches the running pass sends.
     std::optional<SessionTicket> sending_;
