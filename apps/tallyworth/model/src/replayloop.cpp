@@ -83,46 +83,73 @@ QCoro::Task<void> ReplayLoop::run() {
         co_return;
     const QPointer<ReplayLoop> self(this);
     replaying_ = true;
+    PassEnd end = PassEnd::idle;
     while (wanted_) {
         wanted_ = false;
-        const bool stoppedShort = co_await pass();
+        requestedDuringPass_ = false;
+        end = co_await pass();
         if (!self)
             co_return;
         // What came in meanwhile is the retry timer's: another pass now would add its
         // own time-out to the one this pass just waited out.
-        if (stoppedShort)
+        if (end == PassEnd::stoppedShort)
             wanted_ = false;
+        // Punches queued while it sent were not planned: they go out behind it.
+        else if (end == PassEnd::sent && hasDuePunches())
+            wanted_ = true;
     }
     replaying_ = false;
+    // A punch pressed meanwhile still asks once: the service may be back since the pass began.
+    if (end == PassEnd::stoppedShort && requestedDuringPass_)
+        askWhetherServiceIsBack();
 }
 
 void ReplayLoop::request() {
-    if (!retry_.isScheduled())
+    if (replaying_)
+        requestedDuringPass_ = true;
+    if (replaying_ || !retry_.isScheduled())
         run();
+    else
+        askWhetherServiceIsBack();
 }
 
 void ReplayLoop::serviceAnswered() {
-    if (!replaying_ && hasDuePunches())
+    if (hasDuePunches())
         run();
 }
 
-QCoro::Task<bool> ReplayLoop::pass() {
+// The same cost whatever the length of the queue: one exchange, and no pass unless the
+// service answers. Unanswered, the retry timer keeps its wait.
+QCoro::Task<void> ReplayLoop::askWhetherServiceIsBack() {
+    if (asking_)
+        co_return;
+    const QPointer<ReplayLoop> self(this);
+    asking_ = true;
+    const bool answered = co_await readToday_();
+    if (!self)
+        co_return;
+    asking_ = false;
+    if (answered)
+        serviceAnswered();
+}
+
+QCoro::Task<ReplayLoop::PassEnd> ReplayLoop::pass() {
     const QPointer<ReplayLoop> self(this);
     const SessionTicket session = session_.ticket();
     const std::optional<QString>& owner = session.owner();
     if (!session_.isReady() || !owner)
-        co_return false;
+        co_return PassEnd::idle;
     Q_EMIT queueChanged();
     QSet<QString> due;
     try {
         due = queue_.dueIdsOf(*owner);
     } catch (...) {
         modelLog().failure(u"Could not read the due punches"_s, std::current_exception());
-        co_return false;
+        co_return PassEnd::idle;
     }
     if (due.isEmpty()) {
         retry_.reset();
-        co_return false;
+        co_return PassEnd::idle;
     }
     const qint64 refusedBefore = refusedCountOf(*owner);
     // Kept before anything goes out: once the service has it, the last punch stands for
@@ -139,7 +166,7 @@ QCoro::Task<bool> ReplayLoop::pass() {
     QCoro::Task<void> replayAll = engine_->replayAll(std::move(isDue));
     const wx::Completion replay = co_await wx::attempt(std::move(replayAll));
     if (!self)
-        co_return false;
+        co_return PassEnd::idle;
     sending_.reset();
     // Read from the service's own answer, not from how the replay stopped: a punch held
     // back by an answer without a verdict says nothing of the network. The session the
@@ -149,7 +176,7 @@ QCoro::Task<bool> ReplayLoop::pass() {
         session_.endIfRefused(session, *lastExchange_);
     }
     if (!session.stillCurrent())
-        co_return false;
+        co_return PassEnd::idle;
     Q_EMIT queueChanged();
     if (const qint64 refused = refusedCountOf(*owner) - refusedBefore; refused > 0)
         Q_EMIT punchesRefused(refused);
@@ -158,7 +185,7 @@ QCoro::Task<bool> ReplayLoop::pass() {
     else
         retry_.reset();
     co_await readToday_();
-    co_return bool(replay.error);
+    co_return replay.error ? PassEnd::stoppedShort : PassEnd::sent;
 }
 
 qint64 ReplayLoop::refusedCountOf(const QString& owner) const {

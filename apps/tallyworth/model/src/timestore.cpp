@@ -213,8 +213,16 @@ void TimeStore::startSignOut() {
     QTimer::singleShot(0, this, [this] { signOut(); });
 }
 
+// One press at a time: the busy flag is set only once the work runs, so a press taken
+// before then (a double click, a held key) would start a second punch.
 void TimeStore::startPunch() {
+    if (pressWaiting_ || isBusy_)
+        return;
+    pressWaiting_ = true;
     QTimer::singleShot(0, this, [this] {
+        pressWaiting_ = false;
+        if (isBusy_)
+            return;
         if (isClockedIn())
             clockOut();
         else

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QSignalSpy>
 
 #include <chrono>
 #include <ostream>
@@ -385,29 +386,91 @@ TEST_F(PunchIntegrity, PunchesQueuedInAnEarlierRunGoOutAtStartUp) {
     EXPECT_EQ(model().queuedCount(), 0);
 }
 
-// A new punch never overtakes queued ones: the clock-out waits behind the queued clock-in
-// even once the service is back, and reaches the service after it. While the retry timer
-// waits for the service, the press leaves the replay to it.
-TEST_F(PunchIntegrity, ANewPunchWaitsBehindTheQueuedOnes) {
-    model().setRetryBackoff(1h, 1h);
-    punchOffline({true});
-    server.start();
-    server.clearRequests();
-    wxtest::run(model().clockOut());
-    EXPECT_EQ(countRequests(server, u"api/attendance/clock-out"_s), 0);
-    EXPECT_FALSE(model().isReplaying());
-    EXPECT_TRUE(server.requests().isEmpty());
-    wxtest::run(model().replayQueue());
-    ASSERT_TRUE(waitUntilSent());
-    QStringList batches;
-    for (const auto& request : server.requests())
-        if (request.path == batchPath)
-            batches.push_back(QString::fromUtf8(request.body));
-    ASSERT_EQ(batches.size(), 2);
-    EXPECT_TRUE(batches[0].contains(u"\"in\""_s));
-    EXPECT_TRUE(batches[1].contains(u"\"out\""_s));
-    expectSessions({false});
-    EXPECT_FALSE(model().isClockedIn());
+// A press behind punches that wait for the service: once the service answers again, the
+// press sends them all at once, however long the retry timer would still wait, also when
+// it came during a replay, slow or failing. The new punch
+// never overtakes them.
+TEST_F(PunchIntegrity, APressBehindWaitingPunchesSendsThemOnceTheServiceIsBack) {
+    struct Case {
+        const char* name;
+        // The replay under way at the press, held this long by the service; none at 0.
+        int replayHeldMs;
+        // Whether the service then takes the replay's first punch, or drops the connection.
+        PlannedFault::Action then = PlannedFault::Action::pass;
+    };
+    const QList<Case> cases = {{"no replay under way", 0},
+                               {"during a slow replay", 1500},
+                               {"during a replay that fails", 1500, PlannedFault::Action::drop}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model().setRetryBackoff(1h, 1h);
+        punchOffline({true});
+        ASSERT_TRUE(model().isRetryScheduled());
+        server.start();
+        server.clearRequests();
+        if (c.replayHeldMs > 0) {
+            PlannedFault held = PlannedFault::delay(batchPath, c.replayHeldMs);
+            held.action = c.then;
+            server.planFault(held);
+            wxtest::run(model().refreshToday()); // the service answers: the replay starts
+            ASSERT_TRUE(modeltest::waitForRequests(server, batchPath, 1));
+            ASSERT_TRUE(model().isReplaying());
+        }
+        wxtest::run(model().clockOut());
+        QStringList queued;
+        for (const auto& entry : outbox())
+            queued.push_back(entry.entityID);
+        ASSERT_EQ(queued.size(), 2);
+
+        EXPECT_TRUE(wxtest::waitUntil([&] { return outbox().isEmpty() && !model().isReplaying(); },
+                                      5s));
+        server.clearFaults();
+        EXPECT_EQ(countRequests(server, clockOutPath), 0);
+        const QStringList applied = modeltest::appliedEventIds(server);
+        EXPECT_EQ(applied.mid(applied.size() - 2), queued);
+        EXPECT_FALSE(modeltest::haveOverlaps(sessions()));
+        ASSERT_FALSE(sessions().isEmpty());
+        EXPECT_TRUE(sessions().last().clockOut);
+        EXPECT_FALSE(model().isClockedIn());
+        EXPECT_EQ(model().queuedCount(), 0);
+        EXPECT_TRUE(model().serviceReachable());
+        EXPECT_EQ(model().lastError(), std::nullopt);
+    }
+    EXPECT_EQ(sessions().size(), qsizetype(cases.size()));
+}
+
+// Two presses taken before the event loop turns (a double click, a held key, Return and a
+// click on a loaded machine) make one punch, whether it goes online or is queued.
+TEST_F(PunchIntegrity, TwoPressesBeforeTheLoopTurnsMakeOnePunch) {
+    for (const bool serviceUp : {true, false}) {
+        SCOPED_TRACE(serviceUp ? "online" : "offline");
+        model().setRetryBackoff(1h, 1h);
+        if (!serviceUp)
+            server.stop();
+        const qsizetype sessionsBefore = sessions().size();
+        server.clearRequests();
+        QSignalSpy busy(&model(), &TimeStore::isBusyChanged);
+        model().startPunch();
+        model().startPunch();
+        ASSERT_TRUE(wxtest::waitUntil([&] { return busy.count() >= 2 && !model().isBusy(); }));
+        // After every exchange the presses began: the service handles one at a time.
+        wxtest::run(model().refreshToday());
+        EXPECT_TRUE(model().isClockedIn());
+        EXPECT_EQ(model().lastError(), std::nullopt);
+        EXPECT_EQ(countRequests(server, clockInPath), serviceUp ? 1 : 0);
+        EXPECT_EQ(model().queuedCount(), serviceUp ? 0 : 1);
+        EXPECT_EQ(outbox().size(), serviceUp ? 0 : 1);
+
+        if (!serviceUp) {
+            server.start();
+            replay();
+        }
+        EXPECT_EQ(sessions().size(), sessionsBefore + 1);
+        EXPECT_EQ(model().refusedCount(), 0);
+        EXPECT_TRUE(outbox().isEmpty());
+        wxtest::run(model().clockOut());
+        expectSessions(QList<bool>(sessionsBefore + 1, false));
+    }
 }
 
 // A replay delivers the queued punches and the app ends before today's status could be

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -704,13 +705,37 @@ TEST_F(PunchScreen, ReturnOrEnterInTheTaskFieldClocksIn) {
     }
 }
 
-TEST_F(PunchScreen, ReturnInTheTaskFieldDoesNothingWhileAPunchRuns) {
-    fillInForm(0, u"Standup"_s);
-    fixture.server.planFault(PlannedFault::delay(u"api/attendance/clock-in"_s, 800));
-    QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isBusy(); }));
-    QTest::keyClick(window, Qt::Key_Return);
-    fixture.waitUntilIdle();
-    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-in"_s), 1);
-    EXPECT_EQ(fixture.requestsTo(u"api/attendance/clock-out"_s), 0);
+// A second Return makes no second punch, whether it comes before the first one's work has
+// started (a held key, a loaded machine) or while the punch runs.
+TEST_F(PunchScreen, ASecondReturnInTheTaskFieldMakesNoSecondPunch) {
+    const QString clockIn = u"api/attendance/clock-in"_s;
+    const QString clockOut = u"api/attendance/clock-out"_s;
+    for (const bool punchRunning : {false, true}) {
+        SCOPED_TRACE(punchRunning ? "while the punch runs" : "before the loop turns");
+        fillInForm(0, u"Standup"_s);
+        const auto clockInsBefore = fixture.requestsTo(clockIn);
+        const auto clockOutsBefore = fixture.requestsTo(clockOut);
+        fixture.server.planFault(PlannedFault::delay(clockIn, 800));
+        if (punchRunning) {
+            QTest::keyClick(window, Qt::Key_Return);
+            ASSERT_TRUE(wxtest::waitUntil([&] { return fixture.store().isBusy(); }));
+            QTest::keyClick(window, Qt::Key_Return);
+        } else {
+            // Both taken before the event loop turns (keyClick would turn it in between).
+            for (int press = 0; press < 2; ++press) {
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(window, &down);
+                QCoreApplication::sendEvent(window, &up);
+            }
+        }
+        fixture.waitUntilIdle();
+        EXPECT_EQ(fixture.requestsTo(clockIn), clockInsBefore + 1);
+        EXPECT_EQ(fixture.requestsTo(clockOut), clockOutsBefore);
+        EXPECT_TRUE(fixture.store().isClockedIn());
+        EXPECT_EQ(fixture.store().lastError(), std::nullopt);
+        wxtest::run(fixture.store().clockOut());
+        fixture.waitUntilIdle();
+        fixture.store().setTask({});
+    }
 }

@@ -36,8 +36,9 @@ class ReplayLoop : public QObject {
     Q_OBJECT
 
 public:
-    // Reads today's status again at the end of a pass that had punches to send, before
-    // the replay counts as over.
+    // Reads today's status; true when the service answered. Read again at the end of a
+    // pass that had punches to send, before the replay counts as over, and as the one
+    // exchange that tells whether a service out of reach is back.
     using ReadToday = std::function<QCoro::Task<bool>()>;
 
     ReplayLoop(const wx::DatabaseManager& database, const PunchQueue& queue, QueueView& view,
@@ -53,10 +54,13 @@ public:
     bool hasDuePunches() const;
 
     // Start-up and sign-in with something queued, a punch queued behind others, the retry
-    // timer. While the retry timer waits for a service out of reach, it is left to the
-    // timer: a pass would read the whole queue and meet the same failure again.
+    // timer. A replay under way takes it when its pass ends (a pass that stopped short
+    // leaves it to that exchange). While the retry timer waits for a service out of reach,
+    // one exchange asks first whether it is back, and only its answer starts a pass: a
+    // pass reads the whole queue, and would meet the same failure.
     void request();
-    // A call during a replay makes the running replay take one more pass instead.
+    // A call during a replay makes the running replay take one more pass when its pass
+    // ends, unless that pass stopped short (the retry timer then takes over).
     QCoro::Task<void> run();
     // The service has just answered: whatever waits for it goes out now, timer or not.
     void serviceAnswered();
@@ -79,8 +83,12 @@ Q_SIGNALS:
     void punchesRefused(qint64 count);
 
 private:
-    // Whether the pass stopped short on a failure (the retry timer then takes over).
-    QCoro::Task<bool> pass();
+    // How a pass ended: with nothing to send (or for a session that ended meanwhile),
+    // with every planned punch sent or refused, or stopped short on a failure (the retry
+    // timer then takes over).
+    enum class PassEnd { idle, sent, stoppedShort };
+    QCoro::Task<PassEnd> pass();
+    QCoro::Task<void> askWhetherServiceIsBack();
     qint64 refusedCountOf(const QString& owner) const;
     void recordOutcome(const wx::ReplayOutcome& outcome);
     static QCoro::Task<void> observeOutcomes(QPointer<ReplayLoop> loop,
@@ -97,6 +105,10 @@ private:
 
     bool replaying_ = false;
     bool wanted_ = false;
+    // A request (a punch queued behind others) came while the current pass ran.
+    bool requestedDuringPass_ = false;
+    // The one exchange that asks whether the service is back is under way.
+    bool asking_ = false;
     // The session whose punches the running pass sends.
     std::optional<SessionTicket> sending_;
     // How the pass's last exchange with the service ended: none while it has sent nothing,

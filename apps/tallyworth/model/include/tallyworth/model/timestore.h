@@ -200,7 +200,7 @@ public:
     Q_INVOKABLE void startSignIn(const QString& email, const QString& password);
     Q_INVOKABLE void startSignOut();
     // Clocks out when the model counts the user as clocked in when the work starts,
-    // else clocks in.
+    // else clocks in. Ignored while a sign-in or punch runs or a press waits to start.
     Q_INVOKABLE void startPunch();
 
     // Sets the error text; used at start-up for the disk-store failure.
@@ -280,6 +280,8 @@ private:
     std::optional<QString> lastError_;
     bool lastErrorUnreached_ = false;
     bool isBusy_ = false;
+    // A press taken and not yet started.
+    bool pressWaiting_ = false;
     QString task_;
 
     // Ends the network-state loop when the model goes.
