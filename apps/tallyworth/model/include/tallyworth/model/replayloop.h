@@ -74,7 +74,9 @@ public:
     // The next wait is the first again (a sign-out).
     void resetRetry() { retry_.reset(); }
     bool isRetryScheduled() const { return retry_.isScheduled(); }
-    bool isReplaying() const { return replaying_; }
+    // A pass runs, or the one exchange that asks whether the service is back, which may
+    // start one.
+    bool isReplaying() const { return replaying_ || asking_; }
 
 Q_SIGNALS:
     // The queue may have changed under a pass: its counts are read again.
